@@ -1,0 +1,240 @@
+/// <reference types="tree-sitter-cli/dsl" />
+// @ts-check
+
+/**
+ * Kobu: an indentation-based markup language for structured documents.
+ *
+ * Everything that depends on columns, line breaks and free text comes from the
+ * external scanner (src/scanner.cc); this file builds the structure on top of
+ * its tokens. The order of the rules matters: on a tie between two tokens of
+ * equal length the one defined first wins.
+ */
+module.exports = grammar({
+  name: 'kobu',
+
+  // The scanner indexes its valid-symbol array by this order.
+  externals: $ => [
+    // A text run without spaces or dots; only produced while the parser recovers.
+    $._text_no_space_no_dot,
+    // A run of free text up to a line break, a quote, "$" or an operator such as ".emph:".
+    $.text,
+    // The verbatim body of a fragile outer environment.
+    $.fragile_outer_environment_body,
+    // One or more comment lines: lines starting with "%" at column 0.
+    $._comment,
+    // The dot suffix after a verbose inner environment type, as in "x".ref.fig1.
+    $.verbose_inner_environment_meta,
+    // One level (two spaces) deeper.
+    $._ex_indent,
+    // One level shallower.
+    $._ex_dedent,
+    // A line break inside a text block, math or a verbose inner environment.
+    $._ex_newline,
+    // A run of line breaks holding exactly one line break.
+    $._ex_empty_line,
+    // A run of line breaks holding two or more line breaks.
+    $._ex_multi_empty_line,
+    // Never produced; valid only during error recovery, which the scanner reads as that signal.
+    $.error_sentinel,
+  ],
+
+  extras: $ => [$._comment],
+
+  conflicts: $ => [
+    // After a title or meta block, an empty line either ends the part or opens its body.
+    [$.document_part],
+    // After a piece of content, a multi empty line either ends the body or separates the next piece.
+    [$.document_part_body],
+    // After a text block, an empty line either continues the block or ends the part before an include.
+    [$.block],
+    // Inside a verbose inner environment, a quote either closes the body or opens a nested one.
+    [$.verbose_inner_environment_body],
+  ],
+
+  rules: {
+    source_file: $ => seq(
+      optional(choice($._ex_empty_line, $._ex_multi_empty_line)),
+      choice($.include, $.document_part),
+      repeat(choice(
+        seq($._ex_empty_line, $.include),
+        seq($._ex_multi_empty_line, choice($.include, $.document_part)),
+      )),
+      optional(choice($._ex_empty_line, $._ex_multi_empty_line, repeat1($._newline_char))),
+    ),
+
+    include: $ => seq('.include ', $.filename),
+
+    filename: _ => token(/[^\r\n]+/),
+
+    document_part: $ => seq(
+      '.',
+      $.document_part_type,
+      ' ',
+      $.document_part_title,
+      optional($.meta_block),
+      optional($.document_part_body),
+    ),
+
+    document_part_type: $ => seq($._uppercase_letter, repeat($._document_part_type_char)),
+
+    document_part_title: $ => $._text_line,
+
+    meta_block: $ => seq(
+      $._ex_indent,
+      repeat1(seq($._meta_block_content, optional($._ex_newline))),
+      $._ex_dedent,
+    ),
+
+    // Spelled differently from filename so that the two stay separate tokens.
+    _meta_block_content: _ => token(/[^\n\r]+/),
+
+    document_part_body: $ => seq(
+      choice($._ex_empty_line, $._ex_multi_empty_line),
+      $._document_part_content,
+      repeat(seq($._ex_multi_empty_line, $._document_part_content)),
+    ),
+
+    _document_part_content: $ => choice($.kobject, $.block),
+
+    kobject: $ => seq(
+      '.',
+      $.kobject_type,
+      ':',
+      choice($._newline_char, $.meta_block),
+      $._ex_indent,
+      $._kobject_body,
+      $._ex_dedent,
+    ),
+
+    kobject_type: $ => seq($._uppercase_letter, repeat($._letter)),
+
+    _kobject_body: $ => seq($.block, repeat(seq($._ex_multi_empty_line, $.block))),
+
+    block: $ => seq(
+      choice($.text_block, $._outer_environment),
+      repeat(choice(
+        seq($._ex_empty_line, choice($.text_block, $._explicit_outer_environment)),
+        $.implicit_outer_environment,
+      )),
+    ),
+
+    // Right-associative: indented lines right below a text line are its meta block.
+    text_block: $ => prec.right(seq(
+      $._text_line,
+      repeat(seq($._ex_newline, $._text_line)),
+      optional(choice($._ex_newline, $.meta_block)),
+    )),
+
+    _text_line: $ => repeat1(choice($.text, $.math_environment, $._inner_environment)),
+
+    math_environment: $ => seq('$', $.math_environment_body, '$'),
+
+    math_environment_body: $ => repeat1(seq(/[^$\r\n]+/, optional($._ex_newline))),
+
+    _inner_environment: $ => choice($.short_inner_environment, $.verbose_inner_environment),
+
+    short_inner_environment: $ => seq(
+      '.',
+      $.short_inner_environment_type,
+      ':',
+      $.short_inner_environment_body,
+    ),
+
+    short_inner_environment_type: $ => seq($._lowercase_letter, /[A-Za-z_-]+/),
+
+    short_inner_environment_body: _ => token(/[\p{L}0-9_\-/]+/),
+
+    verbose_inner_environment_body: $ => seq(
+      $._text_line,
+      repeat(seq($._ex_newline, $._text_line)),
+    ),
+
+    verbose_inner_environment: $ => choice(
+      $.verbose_inner_environment_classic,
+      $.verbose_inner_environment_at,
+      $.verbose_inner_environment_hash,
+    ),
+
+    verbose_inner_environment_classic: $ => seq(
+      '"',
+      $.verbose_inner_environment_body,
+      '"',
+      $._verbose_inner_environment_end,
+    ),
+
+    verbose_inner_environment_at: $ => seq(
+      '"',
+      $.verbose_inner_environment_body,
+      '"',
+      '@',
+      $.verbose_inner_environment_at_end,
+    ),
+
+    verbose_inner_environment_hash: $ => seq(
+      '"',
+      $.verbose_inner_environment_body,
+      '"',
+      '#',
+      $.verbose_inner_environment_hash_end,
+    ),
+
+    _verbose_inner_environment_end: $ => seq(
+      '.',
+      $.verbose_inner_environment_type,
+      optional($.verbose_inner_environment_meta),
+    ),
+
+    verbose_inner_environment_hash_end: _ => referencePattern(),
+
+    verbose_inner_environment_at_end: _ => referencePattern(),
+
+    verbose_inner_environment_type: $ => seq($._lowercase_letter, referencePattern()),
+
+    _outer_environment: $ => choice($._explicit_outer_environment, $.implicit_outer_environment),
+
+    _explicit_outer_environment: $ => choice(
+      $.fragile_outer_environment,
+      $.classic_outer_environment,
+    ),
+
+    fragile_outer_environment: $ => seq(
+      '!',
+      $.outer_environment_type,
+      ':',
+      choice($._newline_char, $.meta_block),
+      $._ex_indent,
+      $.fragile_outer_environment_body,
+      $._ex_dedent,
+    ),
+
+    // Before _lowercase_letter: a lowercase ASCII run after a line-starting dot is an outer environment.
+    outer_environment_type: _ => /[a-z]+/,
+
+    classic_outer_environment: $ => seq(
+      '.',
+      $.outer_environment_type,
+      ':',
+      choice($._newline_char, $.meta_block),
+      $._ex_indent,
+      $.block,
+      $._ex_dedent,
+    ),
+
+    implicit_outer_environment: $ => seq($._ex_indent, $.block, $._ex_dedent),
+
+    _letter: _ => /[\p{Lu}\p{Ll}\p{Lt}\p{Lm}\p{Lo}]/,
+
+    _uppercase_letter: _ => /\p{Lu}/,
+
+    _lowercase_letter: _ => /\p{Ll}/,
+
+    _newline_char: _ => seq(repeat(' '), choice('\n', '\r\n')),
+
+    _document_part_type_char: $ => $._letter,
+  },
+});
+
+/** The label or type tail after a verbose inner environment: letters, digits, "_" and "-". */
+function referencePattern() {
+  return /[A-Za-z0-9_-]+/;
+}
