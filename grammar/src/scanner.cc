@@ -121,6 +121,8 @@ class Scanner {
   // rescanning the line, so it is asked at most once per call and tracked
   // from there.
   int64_t knownColumn = -1;
+  // Characters consumed since the call started.
+  int64_t advancedSinceStart = 0;
 };
 
 uint32_t Scanner::column() {
@@ -131,6 +133,7 @@ uint32_t Scanner::column() {
 void Scanner::advance() {
   const int32_t consumed = lexer->lookahead;
   lexer->advance(lexer, false);
+  ++advancedSinceStart;
   if (consumed != '\n') {
     if (knownColumn >= 0) ++knownColumn;
     return;
@@ -148,7 +151,8 @@ void Scanner::advance() {
 }
 
 int32_t Scanner::lineStartSpaces() {
-  if (!atEnd() && column() != 0) return 0;
+  // The column is only worth asking for when there is a space to take.
+  if (lexer->lookahead != ' ' || column() != 0) return 0;
   int32_t count = 0;
   while (lexer->lookahead == ' ') {
     advance();
@@ -236,8 +240,18 @@ bool Scanner::isOperatorColonOp(int32_t &consumed, int32_t &separators, int32_t 
 
 bool Scanner::scanText(const bool *valid) {
   const bool recovering = valid[ERROR_SENTINEL];
-  if (lexer->lookahead == '.' && (atEnd() || column() == 0)) return false;
-  if (!recovering && valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) return scanFragile();
+  // A line that starts with a dot is never text. The column costs a rescan of
+  // the line, so it is asked for only when a token would otherwise result.
+  const bool startsAtDot = lexer->lookahead == '.';
+  const int64_t entry = advancedSinceStart;
+  const auto finish = [&](TokenType token) {
+    if (startsAtDot && column() == advancedSinceStart - entry) return false;
+    return produce(token);
+  };
+  if (!recovering && valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) {
+    if (startsAtDot && column() == 0) return false;
+    return scanFragile();
+  }
   if (!valid[TEXT] && !valid[TEXT_NO_SPACE_NO_DOT] && !valid[VERBOSE_INNER_ENVIRONMENT_META]) return false;
 
   int32_t consumed = spaceCount;
@@ -248,17 +262,18 @@ bool Scanner::scanText(const bool *valid) {
   };
   const auto produceWordRun = [&] {
     markEnd();
-    return produce(TEXT_NO_SPACE_NO_DOT);
+    return finish(TEXT_NO_SPACE_NO_DOT);
   };
 
+  // The leading spaces were taken before this call, so the run never stands
+  // at the start of a line here and has no line-start spaces to take.
   while (!atEnd()) {
     skipCr();
-    spaceCount += lineStartSpaces();
     const int32_t c = lexer->lookahead;
     if (c == '\n' || c == '"' || c == '$') break;
-    if (!isAlnum(c) && isMeta()) {
+    if (isMeta() && !isAlnum(c)) {
       markEnd();
-      return produce(VERBOSE_INNER_ENVIRONMENT_META);
+      return finish(VERBOSE_INNER_ENVIRONMENT_META);
     }
     if (c == '.' || c == '!') {
       if (c == '.' && separators == 0 && consumed > 0 && valid[TEXT_NO_SPACE_NO_DOT]) return produceWordRun();
@@ -267,7 +282,7 @@ bool Scanner::scanText(const bool *valid) {
       markEnd();
       if (isOperatorColonOp(consumed, separators, c)) {
         if (before == 0) return false;
-        return produce(TEXT);
+        return finish(TEXT);
       }
     } else if (c == ' ') {
       if (separators == 0 && consumed > 0 && valid[TEXT_NO_SPACE_NO_DOT]) return produceWordRun();
@@ -282,9 +297,9 @@ bool Scanner::scanText(const bool *valid) {
 
   if (consumed == 0) return false;
   markEnd();
-  if (separators == 0 && valid[TEXT_NO_SPACE_NO_DOT]) return produce(TEXT_NO_SPACE_NO_DOT);
-  if (isMeta()) return produce(VERBOSE_INNER_ENVIRONMENT_META);
-  return produce(TEXT);
+  if (separators == 0 && valid[TEXT_NO_SPACE_NO_DOT]) return finish(TEXT_NO_SPACE_NO_DOT);
+  if (isMeta()) return finish(VERBOSE_INNER_ENVIRONMENT_META);
+  return finish(TEXT);
 }
 
 bool Scanner::scanFragile() {
@@ -321,14 +336,22 @@ bool Scanner::scanFragile() {
 bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
   lexer = currentLexer;
   knownColumn = -1;
+  advancedSinceStart = 0;
   spaceCount = 0;
 
   if (handleUnprocessedIndentation(valid)) return true;
   if (consumeComment()) return true;
 
-  const uint32_t startColumn = atEnd() ? 0 : column();
   int32_t breaks = 0;
-  bool mayIndent = startColumn <= 2u * static_cast<uint32_t>(indentLevel);
+  const bool startedAtEnd = atEnd();
+  // The column where this call started, asked for only when a decision needs
+  // it: the runtime computes a column by rescanning the line.
+  int64_t startColumnValue = -1;
+  const auto startColumn = [&]() -> uint32_t {
+    if (startedAtEnd) return 0;
+    if (startColumnValue < 0) startColumnValue = static_cast<int64_t>(column()) - advancedSinceStart;
+    return static_cast<uint32_t>(startColumnValue);
+  };
 
   // Leading whitespace: at most one line break, then indentation. The end is
   // marked after the break, or after indentation of exactly the current level
@@ -336,15 +359,25 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
   const auto markAtLevel = [&] {
     if (spaceCount == 2 * indentLevel || spaceCount == 2 * indentLevel + 2) markEnd();
   };
+  // Where the column is not known yet, spaces are taken one at a time, as
+  // mid-line spaces are. Should they turn out to open the line, they differ
+  // only in where the token ends, which is settled once a token is chosen.
+  bool unplacedSpaces = false;
+  const auto settleLineStart = [&] {
+    if (unplacedSpaces && startColumn() == 0) markEnd();
+  };
   for (;;) {
     skipCr();
-    const int32_t spaces = lineStartSpaces();
+    const int32_t spaces = knownColumn < 0 ? 0 : lineStartSpaces();
     if (lexer->lookahead == '\n') {
       if (breaks > 0) break;
+      // Past the break the start column can no longer be derived; the blank
+      // line decision below needs it.
+      if (valid[EX_DEDENT] && (valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE])) startColumn();
       advance();
       spaceCount = 0;
       breaks = 1;
-      mayIndent = true;
+      unplacedSpaces = false;
       markEnd();
       continue;
     }
@@ -352,6 +385,7 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
     markAtLevel();
     if (spaces == 0) {
       if (lexer->lookahead != ' ') break;
+      if (knownColumn < 0) unplacedSpaces = true;
       advance();
       spaceCount += 1;
       markAtLevel();
@@ -361,11 +395,13 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
   int32_t newLevel = atEnd() ? 0 : spaceCount / 2;
   if (atEnd()) spaceCount = 0;
 
-  if (valid[EX_INDENT] && newLevel > indentLevel && mayIndent && indentLevel < maxLevel) {
+  const auto mayIndent = [&] { return breaks > 0 || startColumn() <= 2u * static_cast<uint32_t>(indentLevel); };
+  if (valid[EX_INDENT] && newLevel > indentLevel && indentLevel < maxLevel && mayIndent()) {
     if (spaceCount % 2 != 0 && !valid[ERROR_SENTINEL]) return false;
     ++indentLevel;
     const int32_t target = newLevel < maxLevel ? newLevel : maxLevel;
     pendingLevel = target > indentLevel ? static_cast<int16_t>(target) : -1;
+    settleLineStart();
     return produce(EX_INDENT);
   }
 
@@ -405,7 +441,7 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
       if (spaceCount / 2 == indentLevel) {
         // The blank lines lie inside the current block.
         markEnd();
-        return produce(multi || startColumn == 0 ? EX_MULTI_EMPTY_LINE : EX_EMPTY_LINE);
+        return produce(multi || startColumn() == 0 ? EX_MULTI_EMPTY_LINE : EX_EMPTY_LINE);
       }
       newLevel = spaceCount / 2;
     } else {
@@ -430,7 +466,10 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
     }
   }
 
-  if (valid[EX_NEWLINE]) return produce(EX_NEWLINE);
+  if (valid[EX_NEWLINE]) {
+    settleLineStart();
+    return produce(EX_NEWLINE);
+  }
   if (!valid[EX_EMPTY_LINE] && !valid[EX_MULTI_EMPTY_LINE]) return false;
 
   // A run of blank lines.

@@ -1,0 +1,85 @@
+// Throughput of the Kobu parser (grammar and external scanner) on a large
+// generated document: many document parts, kobjects, meta blocks, paragraphs
+// and inner environments.
+//
+//   build/ParseBench --benchmark_counters_tabular=true
+//
+// Reports bytes_per_second; the generated text must parse without errors.
+
+#include <benchmark/benchmark.h>
+#include <tree_sitter/api.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+extern "C" const TSLanguage *tree_sitter_kobu();
+
+namespace {
+
+// A paragraph of a few lines of prose with an inline environment now and then.
+std::string paragraph(std::mt19937 &random, const std::string &indent = "") {
+  static const char *const words[] = {"measure", "the", "result", "of", "each", "step", "with", "care", "naïve",
+                                      "größer", "données", "and", "then", "e.g.", "we", "see", "a", "value"};
+  static const char *const inlines[] = {"$x^2 + y$", ".emph:care", "\"this\".ref.fig1", "\"see\"@sec-1",
+                                        "\"eq\"#eq-2", "\"a \"nested\".strong one\".emph"};
+  std::uniform_int_distribution<std::size_t> word(0, std::size(words) - 1);
+  std::uniform_int_distribution<std::size_t> inlineKind(0, std::size(inlines) - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::string text;
+  const int lines = 2 + percent(random) % 4;
+  for (int line = 0; line < lines; ++line) {
+    if (line > 0) text += '\n';
+    text += indent + "Line";
+    for (int i = 0; i < 14; ++i) {
+      text += ' ';
+      text += percent(random) < 8 ? inlines[inlineKind(random)] : words[word(random)];
+    }
+    text += '.';
+  }
+  return text + '\n';
+}
+
+// Deterministic text of at least `size` bytes that parses cleanly.
+std::string generateDocument(std::size_t size) {
+  std::mt19937 random(42);
+  std::string text = ".include chapters/intro.kob\n";
+  for (int part = 0; text.size() < size; ++part) {
+    text += "\n\n.Section Part " + std::to_string(part) + "\n  label: sec-" + std::to_string(part) + "\n  see: other\n\n";
+    text += paragraph(random);
+    text += "\n" + paragraph(random);
+    text += "\n\n.Theorem:\n  label: thm-" + std::to_string(part) + "\n\n" + paragraph(random, "  ");
+    text += "\n  !code:\n\n    int x = " + std::to_string(part) + ";\n    return x;\n";
+    text += "\n\n% a comment line\n" + paragraph(random);
+    text += "\n" + paragraph(random, "  ");
+  }
+  return text;
+}
+
+void BM_ParseKobu(benchmark::State &state) {
+  const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)));
+  TSParser *parser = ts_parser_new();
+  ts_parser_set_language(parser, tree_sitter_kobu());
+  {
+    TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
+    if (ts_node_has_error(ts_tree_root_node(tree))) {
+      std::fputs("the generated document does not parse cleanly\n", stderr);
+      std::abort();
+    }
+    ts_tree_delete(tree);
+  }
+  for (auto _ : state) {
+    TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
+    benchmark::DoNotOptimize(tree);
+    ts_tree_delete(tree);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  ts_parser_delete(parser);
+}
+
+BENCHMARK(BM_ParseKobu)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
