@@ -1,0 +1,118 @@
+#include "components/Completer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "analyzer/KobuAnalyzer.h"
+#include "analyzer/KobuProject.h"
+#include "analyzer/utils.h"
+#include "document/DialectedKobuDocument.h"
+
+const std::string Completer::includeCollisionQuery = "includeCollisionQuery";
+const std::string Completer::shortInnerEnvironmentQuery = "shortInnerEnvironmentQuery";
+
+const Component::QueryTable Completer::queryStringsByName = {
+    {includeCollisionQuery, {tree_sitter_kobu(), "\n(block) @b\n(kobject) @ob\n"}},
+    {shortInnerEnvironmentQuery, {tree_sitter_kobu(), "(short_inner_environment_type) @siet"}},
+};
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A choice of a snippet's choice list, with the characters that the snippet
+// syntax gives a meaning there escaped.
+std::string snippetChoice(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == ',' || c == '|' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+Completer::Completer(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+
+const Component::QueryTable& Completer::getQueryStringByName() const { return queryStringsByName; }
+
+std::vector<CompletionItem> Completer::complete(const CompletionParams& params) {
+  std::vector<CompletionItem> items;
+  if (!params.context || params.context->trigger_kind != CompletionTriggerKind::TriggerCharacter) return items;
+  const std::optional<std::string>& trigger = params.context->trigger_character;
+  if (!trigger || trigger->size() != 1) return items;
+  switch ((*trigger)[0]) {
+    case '#':
+    case '@':
+      completeShorthand(items, params);
+      break;
+    case '.':
+      completeInclude(items, params);
+      break;
+    case ':':
+      completeInnerEnvs(items, params);
+      break;
+    default:
+      break;
+  }
+  return items;
+}
+
+void Completer::completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params) {
+  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(params.text_document.uri));
+  const KobuProject* project = analyzer->getProjectByDocument(document);
+  if (project == nullptr) return;
+  const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_set_point_range(cursor.get(), point, TSPoint{point.row, point.column + 1});
+  ts_query_cursor_exec(cursor.get(), query(includeCollisionQuery), ts_tree_root_node(document->tree.get()));
+  TSQueryMatch match;
+  // Inside a block or kobject a dot starts an environment, not an include.
+  if (ts_query_cursor_next_match(cursor.get(), &match)) return;
+
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(document->documentPath.parent_path(), error);
+  if (error) return;
+  std::string choices;
+  for (const DialectedKobuDocument* other : project->getAllDocuments()) {
+    if (other->documentPath.empty()) continue;
+    const fs::path path = fs::weakly_canonical(other->documentPath, error);
+    if (error) continue;
+    if (!choices.empty()) choices += ',';
+    choices += snippetChoice(path.lexically_relative(folder).generic_string());
+  }
+  items.emplace_back(".include", CompletionItemKind::Snippet, InsertTextFormat::Snippet,
+                     "include ${1|" + choices + "|}");
+}
+
+void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params) {
+  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  if (document == nullptr) return;
+  const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
+  if (point.column < 2) return;
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_set_point_range(cursor.get(), TSPoint{point.row, point.column - 2},
+                                  TSPoint{point.row, point.column + 1});
+  ts_query_cursor_exec(cursor.get(), query(shortInnerEnvironmentQuery), ts_tree_root_node(document->tree.get()));
+  TSQueryMatch match;
+  if (!ts_query_cursor_next_match(cursor.get(), &match) || match.capture_count == 0) return;
+  searchProjectForReferencables(items, document, document->getNodeText(match.captures[0].node));
+}
+
+void Completer::completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params) {
+  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(params.text_document.uri));
+  if (document == nullptr) return;
+  searchProjectForReferencables(items, document, params.context->trigger_character.value());
+}
+
+void Completer::searchProjectForReferencables(std::vector<CompletionItem>& items, const KobuDocument* document,
+                                              const std::string& typeName) {
+  const KobuProject* project = analyzer->getProjectByDocument(document);
+  if (project == nullptr) return;
+  for (const DialectedKobuDocument* candidate : project->getAllDocuments()) {
+    for (const auto& [context, node] : candidate->getReferencablesBy(typeName)) {
+      items.emplace_back(candidate->getMetaNodeText(context, node));
+    }
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analyzer/Protocol.h"
+#include "components/Component.h"
+
+class KobuDocument;
+
+// Completion on four trigger characters: "." offers an include statement with
+// the project's files, ":" after a short inner environment type the values
+// that type may refer to, and "#" and "@" the values of the two shorthands.
+class Completer : public Component {
+ public:
+  explicit Completer(KobuAnalyzer* analyzer);
+
+  std::vector<CompletionItem> complete(const CompletionParams& params);
+  void completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params);
+  void completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params);
+  void completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params);
+  void searchProjectForReferencables(std::vector<CompletionItem>& items, const KobuDocument* document,
+                                     const std::string& typeName);
+
+  const QueryTable& getQueryStringByName() const override;
+
+  static const std::string includeCollisionQuery;
+  static const std::string shortInnerEnvironmentQuery;
+  static const QueryTable queryStringsByName;
+};

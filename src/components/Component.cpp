@@ -1,0 +1,21 @@
+#include "components/Component.h"
+
+#include "analyzer/utils.h"
+
+Component::Component(KobuAnalyzer* analyzer) : analyzer(analyzer) {}
+
+Component::~Component() = default;
+
+void Component::prepareQueries() {
+  for (const auto& [name, languageAndText] : getQueryStringByName()) {
+    const auto& [language, text] = languageAndText;
+    uint32_t errorOffset = 0;
+    TSQueryError errorType = TSQueryErrorNone;
+    TSQueryPtr compiled(
+        ts_query_new(language, text.data(), static_cast<uint32_t>(text.size()), &errorOffset, &errorType));
+    if (!compiled) utils::reportQueryError(name, errorOffset, errorType);
+    queries.insert_or_assign(name, std::move(compiled));
+  }
+}
+
+const TSQuery* Component::query(const std::string& name) const { return queries.at(name).get(); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <tree_sitter/api.h>
+
+#include "document/TSHandles.h"
+
+class KobuAnalyzer;
+
+// The base of every feature component: the analyzer it serves and its
+// compiled queries. Each feature declares its queries as a static table of
+// (language, text) keyed by query name; the table is compiled once, when the
+// component is constructed, and a malformed query ends that construction.
+class Component {
+ public:
+  using QueryTable = std::unordered_map<std::string, std::pair<const TSLanguage*, std::string>>;
+
+  explicit Component(KobuAnalyzer* analyzer);
+  virtual ~Component();
+
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual const QueryTable& getQueryStringByName() const = 0;
+
+ protected:
+  // Called last by each derived constructor, so that its own table is used.
+  void prepareQueries();
+  const TSQuery* query(const std::string& name) const;
+
+  KobuAnalyzer* analyzer;
+  std::unordered_map<std::string, TSQueryPtr> queries;
+};
+
+extern "C" const TSLanguage* tree_sitter_kobu();
+extern "C" const TSLanguage* tree_sitter_yaml();

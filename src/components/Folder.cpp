@@ -1,0 +1,37 @@
+#include "components/Folder.h"
+
+#include "analyzer/KobuAnalyzer.h"
+#include "document/KobuDocument.h"
+
+const std::string Folder::foldableTypesQuery = "foldableTypesQuery";
+
+const Component::QueryTable Folder::queryStringsByName = {
+    {foldableTypesQuery, {tree_sitter_kobu(), "\n(document_part) @dp\n(kobject) @ob\n(block) @b\n"}},
+};
+
+Folder::Folder(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+
+const Component::QueryTable& Folder::getQueryStringByName() const { return queryStringsByName; }
+
+std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& identifier) {
+  std::vector<FoldingRange> ranges;
+  const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
+  if (document == nullptr) return ranges;
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_exec(cursor.get(), query(foldableTypesQuery), ts_tree_root_node(document->tree.get()));
+  TSQueryMatch match;
+  while (ts_query_cursor_next_match(cursor.get(), &match)) {
+    for (uint16_t i = 0; i < match.capture_count; ++i) {
+      const TSPoint start = ts_node_start_point(match.captures[i].node);
+      const TSPoint end = ts_node_end_point(match.captures[i].node);
+      FoldingRange range;
+      range.start_line = start.row;
+      range.start_character = start.column;
+      range.end_line = end.row;
+      range.end_character = end.column;
+      range.kind = "region";
+      ranges.push_back(std::move(range));
+    }
+  }
+  return ranges;
+}

@@ -1,0 +1,177 @@
+#include "components/Highlighter.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "analyzer/KobuAnalyzer.h"
+#include "analyzer/utils.h"
+#include "document/KobuDocument.h"
+
+const std::string Highlighter::kobuHighlightQuery = "kobuHighlightQuery";
+const std::string Highlighter::yamlHighlightQuery = "yamlHighlightQuery";
+
+const Component::QueryTable Highlighter::queryStringsByName = {
+    {kobuHighlightQuery,
+     {tree_sitter_kobu(),
+      "; Most of a Kobu text is left to the editor's own colouring;\n"
+      "; only include statements are coloured here.\n"
+      "(include) @keyword\n"
+      "(filename) @string\n"}},
+    {yamlHighlightQuery,
+     {tree_sitter_yaml(),
+      "; The order of the patterns reflects their priority: when several\n"
+      "; patterns capture the same node, the type of the first one wins.\n"
+      "(block_mapping_pair\n"
+      "  key: (flow_node [(double_quote_scalar) (single_quote_scalar)] @property))\n"
+      "(block_mapping_pair\n"
+      "  key: (flow_node (plain_scalar (string_scalar) @property)))\n"
+      "(flow_mapping\n"
+      "  (_ key: (flow_node [(double_quote_scalar) (single_quote_scalar)] @property)))\n"
+      "(flow_mapping\n"
+      "  (_ key: (flow_node (plain_scalar (string_scalar) @property))))\n"
+      "(boolean_scalar) @keyword\n"
+      "(null_scalar) @enum\n"
+      "(double_quote_scalar) @string\n"
+      "(single_quote_scalar) @string\n"
+      "((block_scalar) @string (#set! \"priority\" 99))\n"
+      "(string_scalar) @string\n"
+      "(escape_sequence) @string\n"
+      "(integer_scalar) @number\n"
+      "(float_scalar) @number\n"
+      "(comment) @comment\n"
+      "(anchor_name) @type\n"
+      "(alias_name) @type\n"
+      "(tag) @type\n"
+      "[(yaml_directive) (tag_directive) (reserved_directive)] @modifier\n"
+      "[\",\" \"-\" \":\" \">\" \"?\" \"|\"] @operator\n"
+      "[\"[\" \"]\" \"{\" \"}\"] @operator\n"
+      "[\"*\" \"&\" \"---\" \"...\"] @operator\n"}},
+};
+
+namespace {
+
+using NodeInfo = Highlighter::NodeInfo;
+
+// Appends every capture of the query over the tree, rows moved down by rowOffset.
+void addCaptures(const TSQuery* query, const TSTree* tree, uint32_t rowOffset, std::vector<NodeInfo>& nodes) {
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_exec(cursor.get(), query, ts_tree_root_node(tree));
+  TSQueryMatch match;
+  while (ts_query_cursor_next_match(cursor.get(), &match)) {
+    for (uint16_t i = 0; i < match.capture_count; ++i) {
+      uint32_t length = 0;
+      const char* name = ts_query_capture_name_for_id(query, match.captures[i].index, &length);
+      TSPoint start = ts_node_start_point(match.captures[i].node);
+      TSPoint end = ts_node_end_point(match.captures[i].node);
+      start.row += rowOffset;
+      end.row += rowOffset;
+      nodes.push_back(NodeInfo{start, end, std::string(name, length)});
+    }
+  }
+}
+
+// Byte length of each line's content, without its line break.
+std::vector<uint32_t> lineLengths(const std::string& source) {
+  std::vector<uint32_t> lengths;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = source.find('\n', start);
+    std::size_t contentEnd = end == std::string::npos ? source.size() : end;
+    if (contentEnd > start && source[contentEnd - 1] == '\r') --contentEnd;
+    lengths.push_back(static_cast<uint32_t>(contentEnd - start));
+    if (end == std::string::npos) return lengths;
+    start = end + 1;
+  }
+}
+
+// The protocol's tokens lie on one line each, so a node over several lines
+// becomes one token per line it covers, empty pieces left out.
+void splitByLine(const NodeInfo& node, const std::string& source, std::vector<uint32_t>& lengths,
+                 std::vector<NodeInfo>& out) {
+  if (node.startPoint.row == node.endPoint.row) {
+    out.push_back(node);
+    return;
+  }
+  if (lengths.empty()) lengths = lineLengths(source);
+  for (uint32_t row = node.startPoint.row; row <= node.endPoint.row; ++row) {
+    const uint32_t start = row == node.startPoint.row ? node.startPoint.column : 0;
+    const uint32_t lineEnd = row < lengths.size() ? lengths[row] : 0;
+    const uint32_t end = row == node.endPoint.row ? node.endPoint.column : lineEnd;
+    if (end > start) out.push_back(NodeInfo{TSPoint{row, start}, TSPoint{row, end}, node.nodeType});
+  }
+}
+
+}  // namespace
+
+Highlighter::Highlighter(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+
+const Component::QueryTable& Highlighter::getQueryStringByName() const { return queryStringsByName; }
+
+void Highlighter::setTokenTypes(std::vector<std::string> types) {
+  tokenTypes = std::move(types);
+  tokenTypeIndex.clear();
+  for (std::size_t i = 0; i < tokenTypes.size(); ++i) tokenTypeIndex[tokenTypes[i]] = i;
+}
+
+void Highlighter::setTokenModifiers(std::vector<std::string> modifiers) {
+  tokenModifiers = std::move(modifiers);
+  tokenModifierIndex.clear();
+  for (std::size_t i = 0; i < tokenModifiers.size(); ++i) tokenModifierIndex[tokenModifiers[i]] = i;
+}
+
+void Highlighter::addMetaBlocksNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const {
+  for (const std::unique_ptr<MetaContext>& context : document->metaBlocks) {
+    addCaptures(query(yamlHighlightQuery), context->tree.get(), context->lineOffset, nodes);
+  }
+}
+
+void Highlighter::addCommentNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const {
+  for (const std::unique_ptr<CommentLine>& line : document->commentLines) {
+    nodes.push_back(NodeInfo{TSPoint{line->lineNumber, 0}, TSPoint{line->lineNumber, line->lineLength}, "comment"});
+  }
+}
+
+std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& identifier) {
+  std::vector<uint32_t> encoded;
+  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(identifier.uri));
+  if (document == nullptr) return encoded;
+  const UTF8toUTF16Mapping& mapping = *document->utfMappings;
+
+  std::vector<NodeInfo> candidates;
+  addCaptures(query(kobuHighlightQuery), document->tree.get(), 0, candidates);
+  addMetaBlocksNodes(document, candidates);
+  addCommentNodes(document, candidates);
+
+  // The first candidate for a start position wins: Kobu captures over YAML
+  // ones, these over comment lines, and within a query the earlier pattern.
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  std::vector<uint32_t> lengths;
+  std::vector<NodeInfo> tokens;
+  for (const NodeInfo& candidate : candidates) {
+    const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);
+    if (!seen.emplace(start.row, start.column).second) continue;
+    splitByLine(candidate, document->source, lengths, tokens);
+  }
+  std::stable_sort(tokens.begin(), tokens.end(), [](const NodeInfo& a, const NodeInfo& b) {
+    return a.startPoint.row != b.startPoint.row ? a.startPoint.row < b.startPoint.row
+                                                : a.startPoint.column < b.startPoint.column;
+  });
+
+  uint32_t previousLine = 0;
+  uint32_t previousStart = 0;
+  encoded.reserve(tokens.size() * 5);
+  for (const NodeInfo& token : tokens) {
+    const TSPoint start = mapping.utf8ToUtf16(token.startPoint.row, token.startPoint.column);
+    const TSPoint end = mapping.utf8ToUtf16(token.endPoint.row, token.endPoint.column);
+    const auto type = tokenTypeIndex.find(token.nodeType);
+    encoded.push_back(start.row - previousLine);
+    encoded.push_back(start.row == previousLine ? start.column - previousStart : start.column);
+    encoded.push_back(end.column - start.column);
+    encoded.push_back(type == tokenTypeIndex.end() ? 0 : static_cast<uint32_t>(type->second));
+    encoded.push_back(0);
+    previousLine = start.row;
+    previousStart = start.column;
+  }
+  return encoded;
+}

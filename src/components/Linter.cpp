@@ -1,0 +1,71 @@
+#include "components/Linter.h"
+
+#include "analyzer/KobuAnalyzer.h"
+#include "document/KobuDocument.h"
+
+const std::string Linter::errorNodesQuery = "errorNodesQuery";
+
+const Component::QueryTable Linter::queryStringsByName = {
+    {errorNodesQuery, {tree_sitter_kobu(), "(ERROR) @error"}},
+};
+
+namespace {
+
+Diagnostic syntaxError(Range range, std::string message) {
+  return Diagnostic(range, std::move(message), "source", DiagnosticSeverity::Error);
+}
+
+}  // namespace
+
+Linter::Linter(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+
+const Component::QueryTable& Linter::getQueryStringByName() const { return queryStringsByName; }
+
+std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifier) {
+  std::vector<Diagnostic> diagnostics;
+  const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
+  if (document == nullptr) return diagnostics;
+  diagnoseErrors(document, diagnostics);
+  diagnoseMissingNodes(document, diagnostics);
+  return diagnostics;
+}
+
+void Linter::diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_exec(cursor.get(), query(errorNodesQuery), ts_tree_root_node(document->tree.get()));
+  TSQueryMatch match;
+  while (ts_query_cursor_next_match(cursor.get(), &match)) {
+    for (uint16_t i = 0; i < match.capture_count; ++i) {
+      const TSNode node = match.captures[i].node;
+      const TSPoint start = ts_node_start_point(node);
+      const TSPoint end = ts_node_end_point(node);
+      Range range(Position(start.row, start.column), Position(end.row, end.column));
+      document->utfMappings->utf8ToUtf16(range);
+      // A region over several lines is shown as the character where it starts.
+      if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
+      diagnostics.push_back(syntaxError(range, "Syntax error"));
+    }
+  }
+}
+
+void Linter::diagnoseMissingNodes(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
+  // Walked with a cursor rather than by recursion, so that a deeply nested
+  // document cannot exhaust the stack; the order is still pre-order.
+  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(document->tree.get()));
+  bool more = ts_tree_cursor_goto_first_child(&cursor);
+  while (more) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_is_missing(node)) {
+      const TSPoint start = ts_node_start_point(node);
+      const TSPoint end = ts_node_end_point(node);
+      // Widened by one byte so that the zero-width node covers the character at its place.
+      Range range(Position(start.row, start.column), Position(end.row, end.column + 1));
+      document->utfMappings->utf8ToUtf16(range);
+      diagnostics.push_back(syntaxError(range, std::string("Syntax error: MISSING ") + ts_node_type(node)));
+    }
+    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (!(more = ts_tree_cursor_goto_next_sibling(&cursor)) && ts_tree_cursor_goto_parent(&cursor)) {
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+}

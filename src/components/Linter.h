@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analyzer/Protocol.h"
+#include "components/Component.h"
+
+class KobuDocument;
+
+// Diagnostics of one document's syntax: one error per region the parser could
+// not parse and one per token it had to assume missing.
+class Linter : public Component {
+ public:
+  explicit Linter(KobuAnalyzer* analyzer);
+
+  std::vector<Diagnostic> diagnose(const TextDocumentIdentifier& identifier);
+  void diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
+  void diagnoseMissingNodes(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
+
+  const QueryTable& getQueryStringByName() const override;
+
+  static const std::string errorNodesQuery;
+  static const QueryTable queryStringsByName;
+};
