@@ -1,0 +1,3 @@
+#include "dialect/IDescribable.h"
+
+IDescribable::~IDescribable() = default;

@@ -1,0 +1,256 @@
+#include "dialect/DialectManager.h"
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string header = R"(name: test
+version_code: 1
+version_name: one
+description: A test dialect.
+implicit_outer_environment: paragraph
+)";
+
+// Exercises every derivation: an environment and a field named "ref", "@"
+// without "#", a required field written before an optional one, "see" declared
+// in two meta blocks with one reference repeated and one new, and two document
+// parts named "Chapter".
+const std::string rich = header + R"(document_parts:
+  - name: Chapter
+    description: A chapter.
+    meta_block:
+      required_fields:
+        - name: label
+        - name: parent
+          references:
+            - {meta_key: label, structure_type: document_part}
+      optional_fields:
+        - name: see
+          references:
+            - meta_key: label
+  - name: Chapter
+    description: Another chapter.
+kobjects:
+  - name: Figure
+    description: A figure.
+    meta_block:
+      optional_fields:
+        - name: see
+          references:
+            - meta_key: label
+            - {meta_key: label, structure_name: Figure}
+environments:
+  - name: ref
+    description: A reference.
+    references:
+      - meta_key: label
+  - name: note
+    description: A note.
+    meta_block:
+      optional_fields:
+        - name: ref
+          references:
+            - meta_key: id
+shorthands:
+  at:
+    description: A citation.
+    references:
+      - meta_key: key
+    meta_block:
+      optional_fields:
+        - name: page
+  hash:
+    description: A label.
+)";
+
+template <typename Expected>
+bool isA(const std::exception& error) {
+  return dynamic_cast<const Expected*>(&error) != nullptr;
+}
+
+// Every fact the manager answers about the rich dialect.
+void expectRichDialect(const DialectManager& manager) {
+  EXPECT_EQ(manager.getReferencingTypeNames(), (std::vector<std::string>{"ref", "@", "see", "parent"}));
+  EXPECT_EQ(manager.getPossibleReferencesByTypeName("ref"),
+            (std::vector<Reference>{{"label", "", ""}, {"id", "", ""}}));
+  EXPECT_EQ(manager.getPossibleReferencesByTypeName("@"), (std::vector<Reference>{{"key", "", ""}}));
+  EXPECT_EQ(manager.getPossibleReferencesByTypeName("see"),
+            (std::vector<Reference>{{"label", "", ""}, {"label", "", "Figure"}}));
+  EXPECT_EQ(manager.getPossibleReferencesByTypeName("parent"),
+            (std::vector<Reference>{{"label", "document_part", ""}}));
+  EXPECT_TRUE(manager.getPossibleReferencesByTypeName("#").empty());
+  EXPECT_TRUE(manager.getPossibleReferencesByTypeName("label").empty());
+  // The environments' own, then each meta block's optional and required
+  // fields; not the at shorthand's own "key".
+  EXPECT_EQ(manager.references, (std::vector<Reference>{{"label", "", ""},
+                                                        {"id", "", ""},
+                                                        {"label", "", ""},
+                                                        {"label", "document_part", ""},
+                                                        {"label", "", ""},
+                                                        {"label", "", "Figure"}}));
+  EXPECT_EQ(manager.getDescription("document_part_type", "Chapter"), "A chapter.");
+}
+
+class DialectManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    folder = fs::path(testing::TempDir()) / (std::string("dialect-") + test->test_suite_name() + "-" + test->name());
+    fs::create_directories(folder);
+  }
+
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string write(const std::string& fileName, const std::string& yaml) {
+    const fs::path path = folder / fileName;
+    std::ofstream(path) << yaml;
+    return path.string();
+  }
+
+  DialectManager& load(const std::string& yaml) {
+    DialectManager* manager = DialectManager::getInstance();
+    manager->loadDialect(write("dialect.yaml", yaml));
+    return *manager;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(DialectManagerTest, DerivesTypeNamesAndReferencesOnceEach) {
+  expectRichDialect(load(rich));
+  EXPECT_EQ(DialectManager::getInstance(), DialectManager::getInstance());
+}
+
+TEST_F(DialectManagerTest, GetDescriptionSearchesTheListOfTheNodeType) {
+  const DialectManager& manager = load(rich);
+  struct Case {
+    const char* nodeType;
+    const char* name;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"document_part_type", "Chapter", "A chapter."},
+      {"document_part_type", "Figure", ""},
+      {"kobject_type", "Figure", "A figure."},
+      {"kobject_type", "Chapter", ""},
+      {"outer_environment_type", "note", "A note."},
+      {"short_inner_environment_type", "note", "A note."},
+      {"verbose_inner_environment_type", "note", "A note."},
+      {"verbose_inner_environment_type", "Chapter", ""},
+      {"document_part_type", "chapter", ""},
+      {"environment", "note", ""},
+      {"", "ref", ""},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.nodeType) + " " + testCase.name);
+    EXPECT_EQ(manager.getDescription(testCase.nodeType, testCase.name), testCase.description);
+  }
+}
+
+TEST_F(DialectManagerTest, AbsentShorthandsContributeNothing) {
+  struct Case {
+    const char* name;
+    std::string shorthands;
+    std::vector<std::string> typeNames;
+  };
+  const Case cases[] = {
+      {"none", "shorthands: {}\n", {}},
+      {"empty", "shorthands:\n", {}},
+      {"hash only", "shorthands:\n  hash:\n    description: d\n    references: [{meta_key: label}]\n", {"#"}},
+      {"at without references", "shorthands:\n  at:\n    description: d\n", {}},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const DialectManager& manager = load(header + testCase.shorthands);
+    EXPECT_EQ(manager.getReferencingTypeNames(), testCase.typeNames);
+    EXPECT_TRUE(manager.getPossibleReferencesByTypeName("@").empty());
+    EXPECT_EQ(manager.getPossibleReferencesByTypeName("#").size(), testCase.typeNames.size());
+    EXPECT_TRUE(manager.references.empty());
+  }
+}
+
+TEST_F(DialectManagerTest, ASuccessfulLoadStartsAfresh) {
+  load(rich);
+  expectRichDialect(load(rich));
+
+  const DialectManager& manager = load(header + "shorthands: {}\n");
+  EXPECT_TRUE(manager.getReferencingTypeNames().empty());
+  EXPECT_TRUE(manager.getPossibleReferencesByTypeName("ref").empty());
+  EXPECT_TRUE(manager.references.empty());
+  EXPECT_EQ(manager.getDescription("document_part_type", "Chapter"), "");
+}
+
+TEST_F(DialectManagerTest, AFailedLoadLeavesThePreviousDialectInForce) {
+  // Each faulty file starts with a valid document part that would replace the
+  // rich dialect's "Chapter" if the failed read were kept.
+  const std::string replacing = header + "document_parts:\n  - {name: Chapter, description: Replaced.}\n";
+  struct Case {
+    const char* name;
+    std::function<void(DialectManager&)> load;
+    std::function<bool(const std::exception&)> isExpected;
+  };
+  const auto loadFile = [this](std::string fileName, std::string yaml) {
+    return [this, fileName, yaml](DialectManager& manager) { manager.loadDialect(write(fileName, yaml)); };
+  };
+  const auto hasMessage = [](std::string message) {
+    return [message](const std::exception& error) {
+      return dynamic_cast<const YAML::Exception*>(&error) == nullptr && error.what() == message;
+    };
+  };
+  const Case cases[] = {
+      {"missing file", [this](DialectManager& manager) { manager.loadDialect((folder / "absent.yaml").string()); },
+       isA<YAML::BadFile>},
+      {"bad YAML", loadFile("bad.yaml", replacing + "environments: [\n"),
+       isA<YAML::ParserException>},
+      {"no shorthands", loadFile("noshorthands.yaml", replacing), isA<YAML::InvalidNode>},
+      {"mapping for the environments", loadFile("shape.yaml", replacing + "environments: {a: b}\nshorthands: {}\n"),
+       isA<YAML::InvalidNode>},
+      {"environment without description",
+       loadFile("message.yaml", replacing + "environments:\n  - name: ref\nshorthands: {}\n"),
+       hasMessage("InnerEnvironment YAML node is missing 'name' or 'description'")},
+      {"hash shorthand without description",
+       loadFile("shorthand.yaml", replacing + "shorthands:\n  hash:\n    references: []\n"),
+       hasMessage("Shorthand YAML node is missing a 'description'")},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    DialectManager& manager = load(rich);
+    try {
+      testCase.load(manager);
+      ADD_FAILURE() << "the load did not fail";
+    } catch (const std::exception& error) {
+      EXPECT_TRUE(testCase.isExpected(error)) << error.what();
+    }
+    expectRichDialect(manager);
+  }
+}
+
+// The manager is process-wide, so its state before any load can only be seen
+// in a fresh process: the threadsafe death-test style runs this test's body
+// again in a newly started copy of the test binary.
+TEST(DialectManagerBeforeLoadTest, AnswersEmptyWithoutADialect) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const DialectManager& manager = *DialectManager::getInstance();
+        const bool empty = manager.getReferencingTypeNames().empty() &&
+                           manager.getPossibleReferencesByTypeName("ref").empty() && manager.references.empty() &&
+                           manager.getDescription("document_part_type", "Chapter").empty() &&
+                           manager.getDescription("outer_environment_type", "note").empty();
+        std::exit(empty ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
