@@ -54,7 +54,8 @@ def _answers(empty):
 @_answers(None)
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
     # The engine counts characters in UTF-16 code units only, whatever other
-    # encodings the client offers.
+    # encodings the client offers; the answer to initialize, which carries
+    # these capabilities, is sent once this handler returns.
     ls.server_capabilities.position_encoding = types.PositionEncodingKind.Utf16
     if ls.dialect is None:
         ls.dialect = _client_dialect(ls, params.initialization_options)

@@ -12,6 +12,9 @@ import pytest
 from annotations import Annotations
 
 ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("KOBU_BUILD_DIR", ROOT / "build")).resolve()
+# Every `kobu` the tests start finds the engine there, whatever its folder.
+os.environ["KOBU_BUILD_DIR"] = str(BUILD)
 
 
 @dataclass(frozen=True)
@@ -20,7 +23,7 @@ class Repository:
     kobu: Path = ROOT / "bin" / "kobu"
     default_dialect: Path = ROOT / "dialects" / "default.yaml"
     example: Path = ROOT / "examples" / "handbook"
-    build: Path = Path(os.environ.get("KOBU_BUILD_DIR", ROOT / "build")).resolve()
+    build: Path = BUILD
 
 
 @pytest.fixture(scope="session")

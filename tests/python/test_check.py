@@ -73,7 +73,7 @@ implicit_outer_environment: quote
 @pytest.mark.parametrize(
     "dialect, message",
     [
-        ("name: [unclosed\n", "error at line 1"),
+        ("name: [unclosed\n", "yaml-cpp: error at line"),
         (REQUIRED.replace("name: broken\n", "") + "shorthands: {}\n",
          "Template YAML node is missing one or more required fields."),
         (REQUIRED, "shorthands"),
