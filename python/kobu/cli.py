@@ -62,6 +62,7 @@ def _check(dialect: Path, paths: list[Path]) -> int:
     if missing:
         raise UsageError(f"no such file or folder: {', '.join(missing)}")
     analyzer = _start_engine(dialect)
+    # Imported only once the engine loads: the module imports kobuan.
     from kobu import check
 
     try:
@@ -75,6 +76,7 @@ def _serve(dialect: Optional[Path]) -> int:
     # Standard output carries the protocol; everything else goes to standard error.
     logging.basicConfig(stream=sys.stderr, level=logging.WARNING, format="kobu serve: %(levelname)s: %(message)s")
     analyzer = _start_engine(dialect)
+    # Imported only once the engine loads: the module imports kobuan.
     from kobu import server
 
     server.create_server(analyzer, dialect).start_io()

@@ -126,15 +126,26 @@ async def serve(kobu: Path, root: Path, *args: str, initialization_options=None)
     # server never blocks on a full pipe.
     stderr = asyncio.create_task(client._server.stderr.read())
     folder = types.WorkspaceFolder(uri=root.resolve().as_uri(), name=root.name)
-    result = await client.initialize_async(
-        types.InitializeParams(
-            capabilities=CLIENT_CAPABILITIES,
-            root_uri=folder.uri,
-            workspace_folders=[folder],
-            initialization_options=initialization_options,
+    initializing = asyncio.ensure_future(
+        client.initialize_async(
+            types.InitializeParams(
+                capabilities=CLIENT_CAPABILITIES,
+                root_uri=folder.uri,
+                workspace_folders=[folder],
+                initialization_options=initialization_options,
+            )
         )
     )
-    session.capabilities = result.capabilities
+    # A server that dies while starting fails the test at once, with its reason.
+    exited = asyncio.ensure_future(client._server.wait())
+    await asyncio.wait({initializing, exited}, timeout=TIMEOUT, return_when=asyncio.FIRST_COMPLETED)
+    exited.cancel()
+    if not initializing.done():
+        initializing.cancel()
+        await client.stop()
+        reason = (await stderr).decode("utf-8", errors="replace")
+        raise AssertionError(f"kobu serve did not initialise:\n{reason}")
+    session.capabilities = initializing.result().capabilities
     client.initialized(types.InitializedParams())
     try:
         yield session
