@@ -1,0 +1,5 @@
+import sys
+
+from kobu.cli import main
+
+sys.exit(main())

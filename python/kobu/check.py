@@ -1,0 +1,86 @@
+"""`kobu check`: the diagnostics of Kobu documents, printed as compilers print them."""
+
+from dataclasses import dataclass
+from pathlib import Path
+from typing import TextIO
+
+import kobuan
+
+from kobu import convert
+
+@dataclass
+class _Document:
+    path: Path
+    shown_as: str
+
+
+def collect_documents(paths: list[Path]) -> tuple[list[Path], list[_Document]]:
+    """The workspace roots to load (each folder, or the folder of each file)
+    and the documents to check, each once, named as the user named them."""
+    roots: dict[Path, None] = {}
+    documents: dict[Path, _Document] = {}
+    for given in paths:
+        if given.is_dir():
+            roots.setdefault(given.resolve())
+            found = sorted(p for p in given.rglob("*.kob") if p.is_file())
+            for path in found:
+                documents.setdefault(path.resolve(), _Document(path.resolve(), str(path)))
+        else:
+            roots.setdefault(given.resolve().parent)
+            documents.setdefault(given.resolve(), _Document(given.resolve(), str(given)))
+    return list(roots), list(documents.values())
+
+
+def run(analyzer, paths: list[Path], out: TextIO) -> int:
+    """Prints every diagnostic and a summary; returns 1 when any is an error."""
+    roots, documents = collect_documents(paths)
+    for root in roots:
+        analyzer.load_workspace(root.as_uri())
+    errors = 0
+    documents_with_errors = 0
+    for document in documents:
+        identifier = convert.document(document.path.as_uri())
+        analyzer.open_document(identifier)
+        diagnostics = sorted(
+            analyzer.diagnose(identifier), key=lambda d: (d.range.start.line, d.range.start.character)
+        )
+        lines = _read_lines(document.path) if diagnostics else []
+        found_error = False
+        for diagnostic in diagnostics:
+            line = diagnostic.range.start.line
+            text = lines[line] if line < len(lines) else ""
+            column = _code_points(text, diagnostic.range.start.character) + 1
+            severity = diagnostic.severity.name.lower()
+            out.write(f"{document.shown_as}:{line + 1}:{column}: {severity}: {diagnostic.message}\n")
+            if diagnostic.severity == kobuan.DiagnosticSeverity.Error:
+                errors += 1
+                found_error = True
+        documents_with_errors += found_error
+    out.write(_summary(len(documents), errors, documents_with_errors) + "\n")
+    return 1 if errors else 0
+
+
+def _read_lines(path: Path) -> list[str]:
+    return path.read_bytes().decode("utf-8", errors="replace").split("\n")
+
+
+def _code_points(line: str, utf16_units: int) -> int:
+    """The column a writer counts: characters, where the protocol counts an
+    astral character as two units."""
+    units = 0
+    for index, character in enumerate(line):
+        if units >= utf16_units:
+            return index
+        units += 2 if ord(character) > 0xFFFF else 1
+    return len(line) + max(0, utf16_units - units)
+
+
+def _plural(count: int, word: str) -> str:
+    return f"{count} {word}" + ("" if count == 1 else "s")
+
+
+def _summary(documents: int, errors: int, documents_with_errors: int) -> str:
+    checked = f"checked {_plural(documents, 'document')}"
+    if not errors:
+        return f"{checked}: no errors"
+    return f"{checked}: {_plural(errors, 'error')} in {_plural(documents_with_errors, 'document')}"

@@ -1,0 +1,83 @@
+"""The `kobu` command: `kobu check` and `kobu serve`."""
+
+import argparse
+import logging
+import sys
+from pathlib import Path
+from typing import Optional
+
+from kobu.engine import DEFAULT_DIALECT, UsageError, import_engine, load_dialect, require_dialect_file
+
+USAGE_ERROR = 2
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(prog="kobu", description="Checks Kobu documents and serves them to editors.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+
+    check = commands.add_parser(
+        "check",
+        help="print the diagnostics of Kobu documents",
+        description="Loads each folder as a workspace (or the folder of each file) and prints every "
+        "diagnostic as path:line:column: error: message. Exit status: 0 when clean, 1 when there are "
+        "errors, 2 for bad usage or a bad dialect.",
+    )
+    check.add_argument("--dialect", metavar="FILE", type=Path, help="dialect file (default: the default dialect)")
+    check.add_argument("paths", metavar="PATH", type=Path, nargs="+", help="a Kobu document or a folder of them")
+
+    serve = commands.add_parser(
+        "serve",
+        help="run the language server over stdio",
+        description="Runs the Kobu language server over standard input and output. The dialect is the "
+        "one given here, else the client's initializationOptions {\"dialect\": path}, else the default.",
+    )
+    serve.add_argument("--dialect", metavar="FILE", type=Path, help="dialect file, ahead of the client's choice")
+    return parser
+
+
+def main(argv: Optional[list[str]] = None) -> int:
+    args = _parser().parse_args(argv)
+    try:
+        if args.command == "check":
+            return _check(args.dialect or DEFAULT_DIALECT, args.paths)
+        return _serve(args.dialect)
+    except UsageError as error:
+        print(f"kobu {args.command}: {error}", file=sys.stderr)
+        return USAGE_ERROR
+
+
+def _start_engine(dialect: Optional[Path]):
+    """The engine's analyzer, with `dialect` loaded when one is given."""
+    if dialect is not None:
+        require_dialect_file(dialect)
+    kobuan = import_engine()
+    analyzer = kobuan.KobuAnalyzer()
+    if dialect is not None:
+        load_dialect(analyzer, dialect)
+    return analyzer
+
+
+def _check(dialect: Path, paths: list[Path]) -> int:
+    missing = [str(path) for path in paths if not path.exists()]
+    if missing:
+        raise UsageError(f"no such file or folder: {', '.join(missing)}")
+    analyzer = _start_engine(dialect)
+    # Imported only once the engine loads: the module imports kobuan.
+    from kobu import check
+
+    try:
+        return check.run(analyzer, paths, sys.stdout)
+    except (OSError, RuntimeError, ValueError) as error:
+        # A folder that cannot be read, or a path the engine refuses.
+        raise UsageError(str(error)) from None
+
+
+def _serve(dialect: Optional[Path]) -> int:
+    # Standard output carries the protocol; everything else goes to standard error.
+    logging.basicConfig(stream=sys.stderr, level=logging.WARNING, format="kobu serve: %(levelname)s: %(message)s")
+    analyzer = _start_engine(dialect)
+    # Imported only once the engine loads: the module imports kobuan.
+    from kobu import server
+
+    server.create_server(analyzer, dialect).start_io()
+    return 0

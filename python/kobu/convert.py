@@ -1,0 +1,97 @@
+"""Conversion between the editor protocol's records (lsprotocol) and the
+engine's (kobuan). Both count lines from 0 and characters in UTF-16 code
+units, except the engine's folding ranges, whose characters are bytes."""
+
+from typing import Optional
+
+import kobuan
+from lsprotocol import types
+
+
+def document(uri: str) -> kobuan.TextDocumentIdentifier:
+    return kobuan.TextDocumentIdentifier(uri)
+
+
+def position(value: types.Position) -> kobuan.Position:
+    return kobuan.Position(value.line, value.character)
+
+
+def position_params(params) -> kobuan.TextDocumentPositionParams:
+    return kobuan.TextDocumentPositionParams(document(params.text_document.uri), position(params.position))
+
+
+def definition_params(params: types.DefinitionParams) -> kobuan.DefinitionParams:
+    return kobuan.DefinitionParams(document(params.text_document.uri), position(params.position))
+
+
+def reference_params(params: types.ReferenceParams) -> kobuan.ReferenceParams:
+    return kobuan.ReferenceParams(
+        document(params.text_document.uri), position(params.position), params.context.include_declaration
+    )
+
+
+def rename_params(params: types.RenameParams) -> kobuan.RenameParams:
+    return kobuan.RenameParams(document(params.text_document.uri), position(params.position), params.new_name)
+
+
+def completion_params(params: types.CompletionParams) -> kobuan.CompletionParams:
+    context = None
+    if params.context is not None:
+        context = kobuan.CompletionContext(
+            kobuan.CompletionTriggerKind(int(params.context.trigger_kind)), params.context.trigger_character
+        )
+    return kobuan.CompletionParams(document(params.text_document.uri), position(params.position), context)
+
+
+def to_range(value: kobuan.Range) -> types.Range:
+    return types.Range(
+        start=types.Position(line=value.start.line, character=value.start.character),
+        end=types.Position(line=value.end.line, character=value.end.character),
+    )
+
+
+def to_location(value: kobuan.Location) -> Optional[types.Location]:
+    """The engine's empty location (no URI) means "no definition"."""
+    if not value.uri:
+        return None
+    return types.Location(uri=value.uri, range=to_range(value.range))
+
+
+def to_workspace_edit(value: kobuan.WorkspaceEdit) -> Optional[types.WorkspaceEdit]:
+    changes = {
+        uri: [types.TextEdit(range=to_range(edit.range), new_text=edit.new_text) for edit in edits]
+        for uri, edits in value.changes.items()
+        if edits
+    }
+    return types.WorkspaceEdit(changes=changes) if changes else None
+
+
+def to_diagnostic(value: kobuan.Diagnostic) -> types.Diagnostic:
+    return types.Diagnostic(
+        range=to_range(value.range),
+        message=value.message,
+        source=value.source,
+        severity=types.DiagnosticSeverity(int(value.severity)),
+    )
+
+
+def to_completion_item(value: kobuan.CompletionItem) -> types.CompletionItem:
+    return types.CompletionItem(
+        label=value.label,
+        kind=None if value.kind is None else types.CompletionItemKind(int(value.kind)),
+        insert_text_format=None if value.insertTextFormat is None else types.InsertTextFormat(int(value.insertTextFormat)),
+        insert_text=value.insertText,
+    )
+
+
+def to_folding_range(value: kobuan.FoldingRange) -> Optional[types.FoldingRange]:
+    """Lines only: the engine's columns are bytes, which the protocol does not
+    know. A node that ends with its line break ends at column 0 of the next
+    line, which is not part of it; a range that then covers a single line
+    has nothing to fold."""
+    end_line = value.end_line
+    if value.end_character == 0 and end_line > value.start_line:
+        end_line -= 1
+    if end_line <= value.start_line:
+        return None
+    return types.FoldingRange(start_line=value.start_line, end_line=end_line, kind=types.FoldingRangeKind.Region)

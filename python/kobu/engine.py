@@ -1,0 +1,37 @@
+"""Starting the analysis engine: importing `kobuan` and loading a dialect."""
+
+import importlib
+from pathlib import Path
+
+DEFAULT_DIALECT = Path(__file__).resolve().parents[2] / "dialects" / "default.yaml"
+
+
+class UsageError(Exception):
+    """Kobu cannot run as asked (bad arguments, a bad dialect, no engine);
+    the message is meant for the user."""
+
+
+def import_engine():
+    """Returns the module `kobuan`, or raises `UsageError` saying how to build it."""
+    try:
+        return importlib.import_module("kobuan")
+    except ImportError as error:
+        raise UsageError(
+            f"cannot import the engine module kobuan ({error}); build it with scripts/build, "
+            "or point KOBU_BUILD_DIR at the build folder"
+        ) from None
+
+
+def require_dialect_file(dialect: Path) -> None:
+    if not dialect.is_file():
+        raise UsageError(f"dialect file not found: {dialect}")
+
+
+def load_dialect(analyzer, dialect: Path) -> None:
+    """Makes `dialect` the active dialect, or raises `UsageError` with the reason."""
+    require_dialect_file(dialect)
+    try:
+        analyzer.set_dialect(str(dialect.resolve()))
+    except Exception as error:
+        # The engine's message names what is wrong in the file.
+        raise UsageError(f"cannot load dialect {dialect}: {error}") from None

@@ -1,0 +1,241 @@
+"""`kobu serve`: the Kobu language server over stdio.
+
+A routing table: each handler converts the editor's request, calls the engine
+and converts the answer back. The engine is not thread-safe, so every handler
+runs on the server's one event-loop thread. A failing engine call is logged
+and answered with the empty result of its kind; it never ends the server.
+"""
+
+import functools
+import logging
+from pathlib import Path
+from typing import Optional
+
+from lsprotocol import types
+from pygls.server import LanguageServer
+from pygls.uris import to_fs_path
+
+from kobu import __version__, convert
+from kobu.engine import DEFAULT_DIALECT, UsageError, load_dialect
+
+logger = logging.getLogger(__name__)
+
+# The engine's capture names, in the order of the legend it is sent.
+TOKEN_TYPES = ["keyword", "string", "property", "enum", "number", "comment", "type", "modifier", "operator"]
+TRIGGER_CHARACTERS = [".", ":", "#", "@"]
+
+
+class KobuLanguageServer(LanguageServer):
+    def __init__(self, analyzer, dialect: Optional[Path]):
+        super().__init__("kobu", __version__, text_document_sync_kind=types.TextDocumentSyncKind.Full)
+        self.analyzer = analyzer
+        # The dialect named on the command line, which takes precedence over
+        # the client's; None until one is chosen at initialisation.
+        self.dialect = dialect
+
+
+def _answers(empty):
+    """Logs a failing handler and answers `empty` instead."""
+
+    def decorate(handler):
+        @functools.wraps(handler)
+        def guarded(ls, params):
+            try:
+                return handler(ls, params)
+            except Exception:
+                logger.exception("%s failed", handler.__name__)
+                return empty
+
+        return guarded
+
+    return decorate
+
+
+@_answers(None)
+def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
+    # The engine counts characters in UTF-16 code units only, whatever other
+    # encodings the client offers; the answer to initialize, which carries
+    # these capabilities, is sent once this handler returns.
+    ls.server_capabilities.position_encoding = types.PositionEncodingKind.Utf16
+    if ls.dialect is None:
+        ls.dialect = _client_dialect(ls, params.initialization_options)
+    for uri in _workspace_uris(params):
+        _load_workspace(ls, uri)
+
+
+def _client_dialect(ls: KobuLanguageServer, options) -> Path:
+    named = options.get("dialect") if isinstance(options, dict) else None
+    if isinstance(named, str):
+        dialect = Path(named).expanduser()
+        try:
+            load_dialect(ls.analyzer, dialect)
+            return dialect
+        except UsageError as error:
+            logger.error("%s", error)
+            ls.show_message(f"Kobu: {error}; using the default dialect", types.MessageType.Error)
+    load_dialect(ls.analyzer, DEFAULT_DIALECT)
+    return DEFAULT_DIALECT
+
+
+def _workspace_uris(params: types.InitializeParams) -> list[str]:
+    if params.workspace_folders:
+        return [folder.uri for folder in params.workspace_folders]
+    if params.root_uri:
+        return [params.root_uri]
+    if params.root_path:
+        return [Path(params.root_path).resolve().as_uri()]
+    return []
+
+
+def _load_workspace(ls: KobuLanguageServer, uri: str) -> None:
+    try:
+        ls.analyzer.load_workspace(uri)
+    except Exception:
+        logger.exception("loading the workspace folder %s failed", uri)
+
+
+@_answers(None)
+def did_change_workspace_folders(ls: KobuLanguageServer, params: types.DidChangeWorkspaceFoldersParams):
+    for folder in params.event.added:
+        _load_workspace(ls, folder.uri)
+
+
+def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int]) -> None:
+    diagnostics = ls.analyzer.diagnose(convert.document(uri))
+    ls.publish_diagnostics(uri, [convert.to_diagnostic(d) for d in diagnostics], version)
+
+
+@_answers(None)
+def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
+    document = params.text_document
+    ls.analyzer.open_document(convert.document(document.uri))
+    # The editor's buffer may differ from the file on disk.
+    ls.analyzer.document_did_change(convert.document(document.uri), document.text)
+    _publish_diagnostics(ls, document.uri, document.version)
+
+
+@_answers(None)
+def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams):
+    uri = params.text_document.uri
+    ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
+    _publish_diagnostics(ls, uri, params.text_document.version)
+
+
+@_answers(None)
+def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
+    # Unsaved edits die with the buffer: the other documents' references
+    # must see the file as it is on disk again.
+    path = Path(to_fs_path(params.text_document.uri))
+    if path.is_file():
+        text = path.read_bytes().decode("utf-8", errors="replace")
+        ls.analyzer.document_did_change(convert.document(params.text_document.uri), text)
+
+
+@_answers(None)
+def hover(ls: KobuLanguageServer, params: types.HoverParams):
+    description = ls.analyzer.hover(convert.position_params(params))
+    if not description:
+        return None
+    return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=description))
+
+
+@_answers(None)
+def definition(ls: KobuLanguageServer, params: types.DefinitionParams):
+    return convert.to_location(ls.analyzer.go_to_definition(convert.definition_params(params)))
+
+
+@_answers([])
+def references(ls: KobuLanguageServer, params: types.ReferenceParams):
+    return [convert.to_location(location) for location in ls.analyzer.references(convert.reference_params(params))]
+
+
+@_answers(None)
+def rename(ls: KobuLanguageServer, params: types.RenameParams):
+    return convert.to_workspace_edit(ls.analyzer.rename(convert.rename_params(params)))
+
+
+@_answers(types.CompletionList(is_incomplete=False, items=[]))
+def completion(ls: KobuLanguageServer, params: types.CompletionParams):
+    items = ls.analyzer.complete(convert.completion_params(params))
+    return types.CompletionList(is_incomplete=False, items=[convert.to_completion_item(item) for item in items])
+
+
+@_answers([])
+def folding_range(ls: KobuLanguageServer, params: types.FoldingRangeParams):
+    ranges = (convert.to_folding_range(r) for r in ls.analyzer.folding_ranges(convert.document(params.text_document.uri)))
+    return [r for r in ranges if r is not None]
+
+
+@_answers(types.SemanticTokens(data=[]))
+def semantic_tokens_full(ls: KobuLanguageServer, params: types.SemanticTokensParams):
+    return types.SemanticTokens(data=list(ls.analyzer.semantic_tokens(convert.document(params.text_document.uri))))
+
+
+@_answers(None)
+def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
+    pairs = [pair for rename in params.files for pair in _document_renames(rename.old_uri, rename.new_uri)]
+    return convert.to_workspace_edit(ls.analyzer.rename_files(pairs))
+
+
+def _document_renames(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
+    """The engine moves documents, not folders: a folder about to be renamed
+    stands for every document inside it (the folder is still on disk)."""
+    old_folder = Path(to_fs_path(old_uri))
+    if not old_folder.is_dir():
+        return [(old_uri, new_uri)]
+    new_folder = Path(to_fs_path(new_uri))
+    return [
+        (path.as_uri(), (new_folder / path.relative_to(old_folder)).as_uri())
+        for path in sorted(old_folder.rglob("*.kob"))
+        if path.is_file()
+    ]
+
+
+@_answers(None)
+def did_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
+    ls.analyzer.did_delete_files([file.uri for file in params.files])
+
+
+_DOCUMENTS_AND_FOLDERS = types.FileOperationRegistrationOptions(
+    filters=[
+        types.FileOperationFilter(
+            scheme="file",
+            pattern=types.FileOperationPattern(glob="**/*.kob", matches=types.FileOperationPatternKind.File),
+        ),
+        types.FileOperationFilter(
+            scheme="file",
+            pattern=types.FileOperationPattern(glob="**/*", matches=types.FileOperationPatternKind.Folder),
+        ),
+    ]
+)
+
+ROUTES = [
+    (types.INITIALIZE, None, initialize),
+    (types.WORKSPACE_DID_CHANGE_WORKSPACE_FOLDERS, None, did_change_workspace_folders),
+    (types.TEXT_DOCUMENT_DID_OPEN, None, did_open),
+    (types.TEXT_DOCUMENT_DID_CHANGE, None, did_change),
+    (types.TEXT_DOCUMENT_DID_CLOSE, None, did_close),
+    (types.TEXT_DOCUMENT_HOVER, None, hover),
+    (types.TEXT_DOCUMENT_DEFINITION, None, definition),
+    (types.TEXT_DOCUMENT_REFERENCES, None, references),
+    (types.TEXT_DOCUMENT_RENAME, None, rename),
+    (types.TEXT_DOCUMENT_COMPLETION, types.CompletionOptions(trigger_characters=TRIGGER_CHARACTERS), completion),
+    (types.TEXT_DOCUMENT_FOLDING_RANGE, None, folding_range),
+    (
+        types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL,
+        types.SemanticTokensLegend(token_types=TOKEN_TYPES, token_modifiers=[]),
+        semantic_tokens_full,
+    ),
+    (types.WORKSPACE_WILL_RENAME_FILES, _DOCUMENTS_AND_FOLDERS, will_rename_files),
+    (types.WORKSPACE_DID_DELETE_FILES, _DOCUMENTS_AND_FOLDERS, did_delete_files),
+]
+
+
+def create_server(analyzer, dialect: Optional[Path]) -> KobuLanguageServer:
+    """A server on `analyzer`, whose dialect, when given, is already loaded."""
+    analyzer.set_token_types(TOKEN_TYPES)
+    analyzer.set_token_modifiers([])
+    server = KobuLanguageServer(analyzer, dialect)
+    for method, options, handler in ROUTES:
+        server.feature(method, options)(handler)
+    return server
