@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,14 +10,27 @@
 
 #include "document/KobuDocument.h"
 
-// A fresh file under the temporary folder holding exactly these bytes. The
-// folder is named after the process too, since ctest runs tests in parallel.
+// The folder of this test process's files, removed when the process ends.
+// It is named after the process, since ctest runs tests in parallel.
+class TestFolder {
+ public:
+  TestFolder()
+      : path(std::filesystem::path(testing::TempDir()) /
+             ("kobu-test-" + std::to_string(::getpid()))) {}
+  ~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+
+  const std::filesystem::path path;
+};
+
+// A fresh file holding exactly these bytes, in a folder of its own.
 inline std::filesystem::path writeTempFile(const std::string& bytes,
                                            const std::string& name = "doc.kob") {
-  static std::atomic<int> counter{0};
-  std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) /
-      ("kobu-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  static TestFolder root;
+  static int counter = 0;
+  std::filesystem::path folder = root.path / std::to_string(counter++);
   std::filesystem::create_directories(folder);
   std::filesystem::path path = folder / name;
   std::ofstream(path, std::ios::binary) << bytes;
