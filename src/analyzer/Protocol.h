@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The records that cross the boundary to the language server. They follow the
+// Language Server Protocol's shapes; character offsets count UTF-16 code units
+// everywhere except in FoldingRange, which carries byte columns.
+
+enum class CompletionTriggerKind : int {
+  Invoked = 1,
+  TriggerCharacter = 2,
+  TriggerForIncompleteCompletions = 3,
+};
+
+// Only the two kinds the completer produces.
+enum class CompletionItemKind : int {
+  Text = 1,
+  Snippet = 15,
+};
+
+enum class InsertTextFormat : int {
+  PlainText = 1,
+  Snippet = 2,
+};
+
+enum class DiagnosticSeverity : int {
+  Error = 1,
+  Warning = 2,
+  Information = 3,
+  Hint = 4,
+};
+
+struct Position {
+  Position(uint32_t line, uint32_t character);
+
+  uint32_t line;
+  uint32_t character;
+};
+
+struct Range {
+  Range(Position start, Position end);
+
+  Position start;
+  Position end;
+};
+
+struct Location {
+  Location(std::string uri, Range range);
+
+  std::string uri;
+  Range range;
+};
+
+struct TextDocumentIdentifier {
+  explicit TextDocumentIdentifier(std::string uri);
+
+  std::string uri;
+};
+
+struct TextDocumentPositionParams {
+  TextDocumentPositionParams(TextDocumentIdentifier text_document, Position position);
+
+  TextDocumentIdentifier text_document;
+  Position position;
+};
+
+struct DefinitionParams : TextDocumentPositionParams {
+  DefinitionParams(TextDocumentIdentifier text_document, Position position);
+};
+
+struct CompletionContext {
+  CompletionContext(CompletionTriggerKind trigger_kind,
+                    std::optional<std::string> trigger_character);
+
+  CompletionTriggerKind trigger_kind;
+  std::optional<std::string> trigger_character;
+};
+
+struct CompletionParams : TextDocumentPositionParams {
+  CompletionParams(TextDocumentIdentifier text_document, Position position,
+                   std::optional<CompletionContext> context);
+
+  std::optional<CompletionContext> context;
+};
+
+// The last two fields keep the protocol's own spelling, which the host sees.
+struct CompletionItem {
+  explicit CompletionItem(std::string label, std::optional<CompletionItemKind> kind = std::nullopt,
+                          std::optional<InsertTextFormat> insertTextFormat = std::nullopt,
+                          std::optional<std::string> insertText = std::nullopt);
+
+  std::string label;
+  std::optional<CompletionItemKind> kind;
+  std::optional<InsertTextFormat> insertTextFormat;
+  std::optional<std::string> insertText;
+};
+
+struct ReferenceParams : TextDocumentPositionParams {
+  ReferenceParams(TextDocumentIdentifier text_document, Position position,
+                  bool include_declaration);
+
+  bool include_declaration;
+};
+
+struct RenameParams : TextDocumentPositionParams {
+  RenameParams(TextDocumentIdentifier text_document, Position position, std::string new_name);
+
+  std::string new_name;
+};
+
+struct TextEdit {
+  TextEdit(Range range, std::string new_text);
+
+  Range range;
+  std::string new_text;
+};
+
+struct WorkspaceEdit {
+  // Appends a copy of the edit to the URI's list, after the edits already there.
+  void add_change(const std::string& uri, const TextEdit& edit);
+
+  std::unordered_map<std::string, std::vector<TextEdit>> changes;
+};
+
+struct Diagnostic {
+  Diagnostic(Range range, std::string message, std::string source, DiagnosticSeverity severity);
+
+  Range range;
+  std::string message;
+  std::string source;
+  DiagnosticSeverity severity;
+};
+
+// Filled field by field by the folding component; the host never builds one.
+struct FoldingRange {
+  uint32_t start_line = 0;
+  uint32_t start_character = 0;
+  uint32_t end_line = 0;
+  uint32_t end_character = 0;
+  std::string kind;
+};

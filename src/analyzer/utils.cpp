@@ -1,0 +1,128 @@
+#include "analyzer/utils.h"
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "document/KobuDocument.h"
+
+namespace utils {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes a URI path may carry as they are; everything else is escaped.
+bool isKeptInUri(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+const char* queryErrorKind(TSQueryError error) {
+  switch (error) {
+    case TSQueryErrorSyntax:
+      return "Syntax error";
+    case TSQueryErrorNodeType:
+      return "Invalid node type";
+    case TSQueryErrorField:
+      return "Invalid field name";
+    case TSQueryErrorCapture:
+      return "Invalid capture name";
+    default:
+      return "Unknown error";
+  }
+}
+
+}  // namespace
+
+std::string percentDecode(const std::string& text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      // A malformed escape is rejected rather than half-read: taking
+      // "%4z" as the byte 4 would drop the "z" and name another file.
+      int high = hexValue(text[i + 1]);
+      int low = hexValue(text[i + 2]);
+      if (high < 0 || low < 0) {
+        throw std::invalid_argument("Invalid percent escape in URI: " + text.substr(i, 3));
+      }
+      decoded.push_back(static_cast<char>(high * 16 + low));
+      i += 3;
+    } else {
+      decoded.push_back(text[i]);
+      ++i;
+    }
+  }
+  return decoded;
+}
+
+std::string uriToPathString(const std::string& uri) {
+  if (!uri.starts_with("file://")) {
+    throw std::invalid_argument("URI does not start with 'file://'");
+  }
+  std::string path = percentDecode(uri.substr(7));
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return path;
+}
+
+std::string pathToUri(const std::filesystem::path& path) {
+  static const char hexDigits[] = "0123456789ABCDEF";
+  const std::string& text = path.native();
+  std::string uri = "file://";
+  uri.reserve(uri.size() + text.size());
+  for (unsigned char c : text) {
+    if (isKeptInUri(c)) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(hexDigits[c >> 4]);
+      uri.push_back(hexDigits[c & 0x0F]);
+    }
+  }
+  return uri;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) { return text.ends_with(suffix); }
+
+void reportQueryError(const std::string& queryName, uint32_t errorOffset, TSQueryError error) {
+  throw std::runtime_error("Error compiling query '" + queryName + "': " + queryErrorKind(error) +
+                           " at offset " + std::to_string(errorOffset) + ".");
+}
+
+void appendToLogFile(const std::string& text) {
+  std::ofstream log("log.txt", std::ios::app);
+  if (!log) {
+    std::cerr << "Failed to open log.txt for appending." << std::endl;
+    return;
+  }
+  log << text << '\n';
+  log.flush();
+}
+
+std::optional<TSNode> getChild(TSNode node, const char* typeName) {
+  if (ts_node_is_null(node) || typeName == nullptr) return std::nullopt;
+  uint32_t count = ts_node_child_count(node);
+  for (uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_child(node, i);
+    if (std::strcmp(ts_node_type(child), typeName) == 0) return child;
+  }
+  return std::nullopt;
+}
+
+std::string getChildText(TSNode node, const char* typeName, const KobuDocument* document) {
+  if (document == nullptr) throw std::invalid_argument("getChildText needs a document");
+  std::optional<TSNode> child = getChild(node, typeName);
+  return child ? document->getNodeText(*child) : std::string();
+}
+
+}  // namespace utils

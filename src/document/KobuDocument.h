@@ -1,0 +1,55 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/CommentLine.h"
+#include "document/MetaContext.h"
+#include "document/TSHandles.h"
+#include "document/UTF8toUTF16Mapping.h"
+
+// One Kobu file in memory. Every change of text rebuilds the tree, the meta
+// contexts, the position mapping and the comment lines at once, so nodes and
+// pointers taken from a document are valid only until its next update.
+class KobuDocument {
+ public:
+  // Reads the file; a file that cannot be read gives an empty document.
+  explicit KobuDocument(std::filesystem::path documentPath);
+  virtual ~KobuDocument();
+
+  KobuDocument(const KobuDocument&) = delete;
+  KobuDocument& operator=(const KobuDocument&) = delete;
+
+  // Rereads the file at documentPath, byte for byte.
+  void updateSource();
+  // Takes the text (leaving the argument empty) and rebuilds everything from it.
+  virtual void updateSource(std::string& text);
+
+  void deleteCommentsAndMetas();
+  // Appends the comment lines of source; the caller clears the old ones first.
+  void updateComments();
+
+  // The text getters return copies. A start offset past the end of source
+  // throws std::out_of_range; an end past it is cut to the text.
+  std::string substr(unsigned int start, unsigned int end) const;
+  std::string getNodeText(TSNode node) const;
+  // The text of a node of the context's YAML tree, read from source.
+  std::string getMetaNodeText(const MetaContext* context, TSNode node) const;
+
+  // The first meta context whose rows, from its lineOffset through the end
+  // row of its YAML tree, contain the row; null if none does.
+  MetaContext* getMetaContextByLine(unsigned int row) const;
+
+  // Never null once constructed: an unreadable file holds the empty text's tree.
+  TSTreePtr tree;
+  std::vector<std::unique_ptr<MetaContext>> metaBlocks;
+  std::vector<std::unique_ptr<CommentLine>> commentLines;
+  std::unique_ptr<UTF8toUTF16Mapping> utfMappings;
+  std::filesystem::path documentPath;
+  std::string source;
+};

@@ -1,0 +1,103 @@
+#include "document/Parser.h"
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "analyzer/utils.h"
+
+extern "C" const TSLanguage* tree_sitter_kobu();
+extern "C" const TSLanguage* tree_sitter_yaml();
+
+std::unique_ptr<Parser> Parser::instance;
+std::once_flag Parser::initInstanceFlag;
+
+namespace {
+
+TSParserPtr makeParser(const TSLanguage* language) {
+  TSParserPtr parser(ts_parser_new());
+  if (!ts_parser_set_language(parser.get(), language)) {
+    throw std::runtime_error("The tree-sitter runtime cannot load a grammar of ABI version " +
+                             std::to_string(ts_language_version(language)));
+  }
+  return parser;
+}
+
+TSTreePtr parseWith(TSParser* parser, const std::string& text) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("Text too long to parse: " + std::to_string(text.size()) + " bytes");
+  }
+  TSTreePtr tree(
+      ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
+  if (!tree) throw std::runtime_error("The parser gave no tree");
+  return tree;
+}
+
+std::string nodeText(TSNode node, const std::string& text) {
+  uint32_t start = ts_node_start_byte(node);
+  uint32_t end = ts_node_end_byte(node);
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+Parser* Parser::getInstance() {
+  std::call_once(initInstanceFlag, [] { instance.reset(new Parser()); });
+  return instance.get();
+}
+
+Parser::Parser()
+    : kobuParser(makeParser(tree_sitter_kobu())), yamlParser(makeParser(tree_sitter_yaml())) {
+  prepareQueries();
+}
+
+void Parser::prepareQueries() {
+  static const std::string source = "(meta_block) @metablock";
+  uint32_t errorOffset = 0;
+  TSQueryError errorType = TSQueryErrorNone;
+  metaBlockQuery.reset(ts_query_new(tree_sitter_kobu(), source.data(),
+                                    static_cast<uint32_t>(source.size()), &errorOffset,
+                                    &errorType));
+  if (!metaBlockQuery) utils::reportQueryError("metaBlockQuery", errorOffset, errorType);
+}
+
+TSTreePtr Parser::parseKobu(const std::string& text) { return parseWith(kobuParser.get(), text); }
+
+TSTreePtr Parser::parseYaml(const std::string& text) { return parseWith(yamlParser.get(), text); }
+
+std::vector<std::unique_ptr<MetaContext>> Parser::parseMetas(const TSTree* tree,
+                                                             const std::string& text) {
+  if (tree == nullptr) throw std::invalid_argument("parseMetas needs a tree");
+  std::vector<std::unique_ptr<MetaContext>> metas;
+  TSQueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_exec(cursor.get(), metaBlockQuery.get(), ts_tree_root_node(tree));
+  TSQueryMatch match;
+  uint32_t captureIndex = 0;
+  while (ts_query_cursor_next_capture(cursor.get(), &match, &captureIndex)) {
+    TSNode metaBlock = match.captures[captureIndex].node;
+    TSNode parent = ts_node_parent(metaBlock);
+    std::string parentType = ts_node_is_null(parent) ? std::string() : ts_node_type(parent);
+    std::string structureName = extractStructureName(parent, text);
+    metas.push_back(std::make_unique<MetaContext>(
+        parseYaml(nodeText(metaBlock, text)), ts_node_start_point(metaBlock).row,
+        ts_node_start_byte(metaBlock), std::move(parentType), std::move(structureName)));
+  }
+  return metas;
+}
+
+std::string Parser::extractStructureName(const TSNode& node, const std::string& text) {
+  if (ts_node_is_null(node)) return {};
+  const std::string type = ts_node_type(node);
+  const char* childType = nullptr;
+  if (type == "document_part") {
+    childType = "document_part_type";
+  } else if (type.find("outer_environment") != std::string::npos) {
+    childType = "outer_environment_type";
+  } else if (type == "kobject") {
+    childType = "kobject_type";
+  } else {
+    return {};
+  }
+  std::optional<TSNode> child = utils::getChild(node, childType);
+  return child ? nodeText(*child, text) : std::string();
+}

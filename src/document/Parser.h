@@ -1,0 +1,45 @@
+#pragma once
+
+#include <tree_sitter/api.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "document/MetaContext.h"
+#include "document/TSHandles.h"
+
+// The process-wide owner of the Kobu and YAML parsers and of the query that
+// finds meta blocks. Every parse starts from scratch; callers own the results.
+class Parser {
+ public:
+  static Parser* getInstance();
+
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() = default;
+
+  // Throws std::length_error for a text longer than tree-sitter can address.
+  TSTreePtr parseKobu(const std::string& text);
+  TSTreePtr parseYaml(const std::string& text);
+
+  // One context per meta block of the tree, in document order, each holding
+  // the YAML parse of the block's own text.
+  std::vector<std::unique_ptr<MetaContext>> parseMetas(const TSTree* tree, const std::string& text);
+
+  // The type word of a document part, kobject or outer environment as
+  // written; "" for any other node.
+  std::string extractStructureName(const TSNode& node, const std::string& text);
+
+ private:
+  Parser();
+  void prepareQueries();
+
+  static std::unique_ptr<Parser> instance;
+  static std::once_flag initInstanceFlag;
+
+  TSParserPtr kobuParser;
+  TSParserPtr yamlParser;
+  TSQueryPtr metaBlockQuery;
+};

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "document/UTF8toUTF16Mapping.h"
+
+namespace {
+
+using LineTable = UTF8toUTF16Mapping::LineTable;
+
+// a (byte 0), é (bytes 1-2), 😀 (bytes 3-6, two UTF-16 units), b (byte 7).
+const std::string exampleLine = "aé😀b";
+
+UTF8toUTF16Mapping mappingOf(const std::string& text) {
+  UTF8toUTF16Mapping mapping;
+  testing::internal::CaptureStderr();
+  mapping.buildMappings(text);
+  testing::internal::GetCapturedStderr();
+  return mapping;
+}
+
+TEST(UTF8toUTF16MappingTest, ExampleLineTables) {
+  UTF8toUTF16Mapping mapping = mappingOf(exampleLine);
+  const LineTable forward{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 4}};
+  EXPECT_EQ(mapping.lineUtf8ToUtf16Mapping(exampleLine), forward);
+  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 1u);
+  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], forward);
+  EXPECT_EQ(mapping.utf16ToUtf8Mappings[0], (LineTable{{0, 0}, {1, 1}, {2, 3}, {4, 7}}));
+}
+
+enum class Direction { ToUtf16, ToUtf8 };
+
+struct ConversionCase {
+  std::string name;
+  std::string text;
+  Direction direction;
+  unsigned row;
+  unsigned column;
+  unsigned expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ConversionCase& c) { return out << c.name; }
+
+class ConversionTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConversionTest, ConvertsTheColumnAndKeepsTheRow) {
+  const ConversionCase& c = GetParam();
+  UTF8toUTF16Mapping mapping = mappingOf(c.text);
+  TSPoint point = c.direction == Direction::ToUtf16 ? mapping.utf8ToUtf16(c.row, c.column)
+                                                    : mapping.utf16ToUtf8(c.row, c.column);
+  EXPECT_EQ(point.row, c.row);
+  EXPECT_EQ(point.column, c.expected);
+}
+
+const std::string secondLine = "x\n" + exampleLine + "\n";
+const std::string crLfLines = "é\r\nb\r\n";
+// é, the invalid byte 0x80, then b and é that stay unmapped; ü on the next line.
+const std::string invalidByteLines = std::string("é\x80") + "bé\nü";
+// a, b, 0x80, c, d; é on the next line.
+const std::string asciiInvalidByteLines = std::string("ab\x80") + "cd\né";
+// é, then a lead byte announcing three bytes where the line ends.
+const std::string truncatedLines = "é\xE2\nb";
+// a, then the first three of the four bytes of 😀.
+const std::string truncatedEmoji = "a\xF0\x9F\x98";
+
+using D = Direction;
+
+INSTANTIATE_TEST_SUITE_P(
+    UTF8toUTF16MappingTest, ConversionTest,
+    testing::Values(ConversionCase{"SecondByteOfTwoByteChar", exampleLine, D::ToUtf16, 0, 2, 1},
+                    ConversionCase{"LastByteOfEmoji", exampleLine, D::ToUtf16, 0, 6, 2},
+                    ConversionCase{"CharAfterEmoji", exampleLine, D::ToUtf16, 0, 7, 4},
+                    ConversionCase{"ByteColumnPastLineEnd", exampleLine, D::ToUtf16, 0, 8, 8},
+                    ConversionCase{"StartOfEmoji", exampleLine, D::ToUtf8, 0, 2, 3},
+                    ConversionCase{"SecondUnitOfSurrogatePair", exampleLine, D::ToUtf8, 0, 3, 3},
+                    ConversionCase{"Utf16ColumnPastLineEnd", exampleLine, D::ToUtf8, 0, 5, 5},
+                    ConversionCase{"AsciiLine", "hello", D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"AsciiLineBack", "hello", D::ToUtf8, 0, 4, 4},
+                    ConversionCase{"LaterRowUsesItsOwnTable", secondLine, D::ToUtf16, 1, 7, 4},
+                    ConversionCase{"LaterRowBack", secondLine, D::ToUtf8, 1, 4, 7},
+                    ConversionCase{"RowAfterFinalLineFeed", secondLine, D::ToUtf16, 2, 5, 5},
+                    ConversionCase{"RowAfterFinalLineFeedBack", secondLine, D::ToUtf8, 2, 5, 5},
+                    ConversionCase{"EmptyLineBetweenLineFeeds", "é\n\né", D::ToUtf16, 2, 1, 0},
+                    ConversionCase{"EmptyText", "", D::ToUtf16, 0, 4, 4},
+                    ConversionCase{"CarriageReturnIsAColumn", crLfLines, D::ToUtf16, 0, 2, 1},
+                    ConversionCase{"CarriageReturnBack", crLfLines, D::ToUtf8, 0, 1, 2},
+                    ConversionCase{"LineFeedIsNoColumn", crLfLines, D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"CarriageReturnOnNextRow", crLfLines, D::ToUtf16, 1, 1, 1},
+                    ConversionCase{"BeforeInvalidByte", invalidByteLines, D::ToUtf16, 0, 1, 0},
+                    ConversionCase{"AfterInvalidByte", invalidByteLines, D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"AfterInvalidByteBack", invalidByteLines, D::ToUtf8, 0, 1, 1},
+                    ConversionCase{"LineAfterInvalidByte", invalidByteLines, D::ToUtf16, 1, 1, 0},
+                    // A sequence cut short by the line's end counts as one UTF-16 unit.
+                    ConversionCase{"TruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 2, 1},
+                    ConversionCase{"TruncatedLeadByteBack", truncatedLines, D::ToUtf8, 0, 1, 2},
+                    ConversionCase{"PastTruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"LineAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 1, 0,
+                                   0},
+                    ConversionCase{"LineAfterTruncatedPair", "\xE2\x82\né", D::ToUtf16, 1, 1, 0},
+                    ConversionCase{"TruncatedEmojiLastByte", truncatedEmoji, D::ToUtf16, 0, 3, 1},
+                    ConversionCase{"PastTruncatedEmojiBack", truncatedEmoji, D::ToUtf8, 0, 2, 2}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+
+TEST(UTF8toUTF16MappingTest, ReportsEachInvalidOrTruncatedLineOnce) {
+  const struct {
+    std::string text;
+    int reports;
+  } cases[] = {
+      {exampleLine + "\n" + exampleLine, 0},
+      {asciiInvalidByteLines, 1},
+      {truncatedLines, 1},
+      {"\xFF\n\xF8x\nok\n\xE2\x82", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    UTF8toUTF16Mapping mapping;
+    testing::internal::CaptureStderr();
+    mapping.buildMappings(c.text);
+    std::string expected;
+    for (int i = 0; i < c.reports; ++i) expected += "Invalid UTF-8 byte encountered\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  }
+}
+
+TEST(UTF8toUTF16MappingTest, InvalidByteEndsItsLinesTable) {
+  UTF8toUTF16Mapping mapping = mappingOf(asciiInvalidByteLines);
+  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 2u);
+  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], (LineTable{{0, 0}, {1, 1}}));
+  EXPECT_EQ(mapping.utf8ToUtf16Mappings[1], (LineTable{{0, 0}, {1, 0}}));
+}
+
+TEST(UTF8toUTF16MappingTest, ConvertsRangeEndsWithTheirOwnRows) {
+  UTF8toUTF16Mapping mapping = mappingOf(exampleLine + "\n😀x");
+  Range range({0, 7}, {1, 4});
+  mapping.utf8ToUtf16(range);
+  EXPECT_EQ(range.start.line, 0u);
+  EXPECT_EQ(range.start.character, 4u);
+  EXPECT_EQ(range.end.line, 1u);
+  EXPECT_EQ(range.end.character, 2u);
+
+  Location location("file:///a.kob", Range({1, 4}, {0, 3}));
+  mapping.utf8ToUtf16(location);
+  EXPECT_EQ(location.range.start.character, 2u);
+  EXPECT_EQ(location.range.end.character, 2u);
+}
+
+TEST(UTF8toUTF16MappingTest, LeadByteLengths) {
+  const struct {
+    unsigned char byte;
+    int length;
+  } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2}, {0xDF, 2},
+               {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 0}, {0xFF, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(UTF8toUTF16Mapping::utf8CharLen(c.byte), c.length);
+  }
+}
+
+TEST(UTF8toUTF16MappingTest, DecodesCodePointsWithinTheLine) {
+  const struct {
+    std::string line;
+    int length;
+    uint32_t codePoint;
+    unsigned advancedTo;
+  } cases[] = {
+      {"xA", 1, 0x41, 2},
+      {"x\xC3\xA9", 2, 0xE9, 3},
+      {"x\xE2\x82\xAC", 3, 0x20AC, 4},
+      {"x\xF0\x9F\x98\x80", 4, 0x1F600, 5},
+      {"x\xF4\x8F\xBF\xBF", 4, 0x10FFFF, 5},
+      {"xA", 5, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line));
+    unsigned position = 1;
+    EXPECT_EQ(UTF8toUTF16Mapping::utf8ToCodePoint(c.line, position, c.length), c.codePoint);
+    EXPECT_EQ(position, c.advancedTo);
+  }
+  unsigned position = 1;
+  EXPECT_THROW(UTF8toUTF16Mapping::utf8ToCodePoint("x\xE2\x82", position, 3), std::out_of_range);
+}
+
+// Lines of mixed scripts and emoji, with the UTF-16 columns that Python's own
+// encoder gives each character (data/make_utf16_offsets.py writes them).
+TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
+  std::ifstream fixture(KOBU_SOURCE_DIR "/tests/cpp/document/data/utf16_offsets.txt");
+  ASSERT_TRUE(fixture) << "missing fixture";
+
+  std::string text;
+  std::vector<LineTable> forward;
+  std::vector<LineTable> reverse;
+  std::string record;
+  while (std::getline(fixture, record)) {
+    std::istringstream fields(record);
+    std::string hex;
+    std::string pairs;
+    std::getline(fields, hex, '\t');
+    std::getline(fields, pairs);
+
+    std::string line;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      line.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    text += line + "\n";
+
+    std::vector<std::pair<uint32_t, uint32_t>> starts;
+    std::istringstream pairList(pairs);
+    std::string pair;
+    while (std::getline(pairList, pair, ',')) {
+      size_t colon = pair.find(':');
+      starts.emplace_back(std::stoul(pair.substr(0, colon)), std::stoul(pair.substr(colon + 1)));
+    }
+    LineTable& lineForward = forward.emplace_back();
+    LineTable& lineReverse = reverse.emplace_back();
+    for (size_t i = 0; i < starts.size(); ++i) {
+      uint32_t next =
+          i + 1 < starts.size() ? starts[i + 1].first : static_cast<uint32_t>(line.size());
+      for (uint32_t byte = starts[i].first; byte < next; ++byte)
+        lineForward[byte] = starts[i].second;
+      lineReverse[starts[i].second] = starts[i].first;
+    }
+  }
+  ASSERT_GT(forward.size(), 100u);
+
+  UTF8toUTF16Mapping mapping;
+  testing::internal::CaptureStderr();
+  mapping.buildMappings(text);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), forward.size());
+  for (size_t row = 0; row < forward.size(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(mapping.utf8ToUtf16Mappings[row], forward[row]);
+    EXPECT_EQ(mapping.utf16ToUtf8Mappings[row], reverse[row]);
+  }
+}
+
+}  // namespace
