@@ -64,16 +64,22 @@ std::string percentDecode(const std::string& text) {
   return decoded;
 }
 
-std::string uriToPathString(const std::string& uri) {
+std::filesystem::path uriToPath(const std::string& uri) {
   if (!uri.starts_with("file://")) {
     throw std::invalid_argument("URI does not start with 'file://'");
   }
-  std::string path = percentDecode(uri.substr(7));
-  for (char& c : path) {
+  return percentDecode(uri.substr(7));
+}
+
+std::string pathKey(const std::filesystem::path& path) {
+  std::string key = path.string();
+  for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return path;
+  return key;
 }
+
+std::string uriToPathString(const std::string& uri) { return pathKey(uriToPath(uri)); }
 
 std::string pathToUri(const std::filesystem::path& path) {
   static const char hexDigits[] = "0123456789ABCDEF";

@@ -20,6 +20,14 @@ std::string percentDecode(const std::string& text);
 // Throws std::invalid_argument for anything that does not start with "file://".
 std::string uriToPathString(const std::string& uri);
 
+// The file path a URI names: percent-decoded, case kept. Throws like
+// uriToPathString.
+std::filesystem::path uriToPath(const std::string& uri);
+
+// The document key of a path: its text with ASCII letters lowered, the same
+// key that uriToPathString gives for the path's URI.
+std::string pathKey(const std::filesystem::path& path);
+
 // A file URI whose path is percent-encoded, so that uriToPathString gives the
 // path's key back whatever bytes the path holds.
 std::string pathToUri(const std::filesystem::path& path);

@@ -15,7 +15,11 @@ class MetaContext {
               std::string structureName);
 
   // Finds the fields of a meta block; each match captures @key before @value.
-  static const std::string metaFieldQueryString;
+  // Inline, so that it is ready before the static query tables that copy it.
+  inline static const std::string metaFieldQueryString =
+      "\n(block_mapping_pair \n  key: (flow_node \n          [\n            (double_quote_scalar) \n"
+      "            (single_quote_scalar) \n            (plain_scalar)\n          ] @key\n       ) \n"
+      "  value: (flow_node) @value\n)\n";
 
   TSTreePtr tree;
   uint32_t lineOffset;

@@ -12,13 +12,15 @@ void reportInvalidByte() { std::cerr << "Invalid UTF-8 byte encountered" << std:
 void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
   utf8ToUtf16Mappings.clear();
   utf16ToUtf8Mappings.clear();
+  lineEnds.clear();
 
   size_t lineStart = 0;
   while (lineStart < text.size()) {
     size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = text.size();
-    utf8ToUtf16Mappings.push_back(
-        lineUtf8ToUtf16Mapping(text.substr(lineStart, lineEnd - lineStart)));
+    LineEnd end;
+    utf8ToUtf16Mappings.push_back(mapLine(text.substr(lineStart, lineEnd - lineStart), &end));
+    lineEnds.push_back(end);
     lineStart = lineEnd + 1;
   }
 
@@ -36,6 +38,10 @@ void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
 
 UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(
     const std::string& line) const {
+  return mapLine(line, nullptr);
+}
+
+UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::mapLine(const std::string& line, LineEnd* end) {
   LineTable table;
   table.reserve(line.size());
   unsigned int position = 0;
@@ -46,7 +52,7 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(
     if (length == 0) {
       // The rest of the line cannot be trusted: its columns stay unmapped.
       reportInvalidByte();
-      break;
+      return table;
     }
     if (start + length > line.size()) {
       // A sequence cut short by the end of the line counts as one
@@ -54,12 +60,14 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(
       // editor shows for it; only the bytes that are there get entries.
       reportInvalidByte();
       for (unsigned int column = start; column < line.size(); ++column) table[column] = utf16Column;
+      ++utf16Column;
       break;
     }
     const uint32_t codePoint = utf8ToCodePoint(line, position, length);
     for (unsigned int column = start; column < position; ++column) table[column] = utf16Column;
     utf16Column += codePoint > 0xFFFF ? 2 : 1;
   }
+  if (end != nullptr) *end = LineEnd{static_cast<uint32_t>(line.size()), utf16Column};
   return table;
 }
 
@@ -100,25 +108,31 @@ uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned i
   return codePoint;
 }
 
-uint32_t UTF8toUTF16Mapping::convert(const std::vector<LineTable>& tables, unsigned int row,
-                                     unsigned int column) {
+uint32_t UTF8toUTF16Mapping::convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column,
+                                     Direction direction) const {
   if (row >= tables.size()) return column;
   const LineTable& table = tables[row];
   auto entry = table.find(column);
-  return entry == table.end() ? column : entry->second;
+  if (entry != table.end()) return entry->second;
+  // The end of a line's content, where ranges that run to the end of a line
+  // end, converts like any column inside it.
+  const LineEnd& end = lineEnds[row];
+  if (direction == Direction::ToUtf16 && end.known() && column == end.bytes) return end.units;
+  if (direction == Direction::ToUtf8 && end.known() && column == end.units) return end.bytes;
+  return column;
 }
 
 TSPoint UTF8toUTF16Mapping::utf8ToUtf16(unsigned int row, unsigned int column) const {
-  return {row, convert(utf8ToUtf16Mappings, row, column)};
+  return {row, convert(utf8ToUtf16Mappings, row, column, Direction::ToUtf16)};
 }
 
 TSPoint UTF8toUTF16Mapping::utf16ToUtf8(unsigned int row, unsigned int column) const {
-  return {row, convert(utf16ToUtf8Mappings, row, column)};
+  return {row, convert(utf16ToUtf8Mappings, row, column, Direction::ToUtf8)};
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Range& range) const {
-  range.start.character = convert(utf8ToUtf16Mappings, range.start.line, range.start.character);
-  range.end.character = convert(utf8ToUtf16Mappings, range.end.line, range.end.character);
+  range.start.character = utf8ToUtf16(range.start.line, range.start.character).column;
+  range.end.character = utf8ToUtf16(range.end.line, range.end.character).column;
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Location& location) const { utf8ToUtf16(location.range); }

@@ -11,8 +11,10 @@
 
 // Converts columns between the UTF-8 bytes of the syntax trees and the UTF-16
 // code units of the editor, one table per line in each direction. Rows are
-// the same on both sides. A row or column a table does not know is passed
-// through unchanged, so an empty mapping is the identity.
+// the same on both sides. The end of a line's content converts too, so that a
+// range running to the end of a line ends there on both sides; any other row
+// or column a table does not know is passed through unchanged, so an empty
+// mapping is the identity.
 class UTF8toUTF16Mapping {
  public:
   using LineTable = std::unordered_map<uint32_t, uint32_t>;
@@ -44,6 +46,18 @@ class UTF8toUTF16Mapping {
   std::vector<LineTable> utf16ToUtf8Mappings;
 
  private:
-  static uint32_t convert(const std::vector<LineTable>& tables, unsigned int row,
-                          unsigned int column);
+  // Where a line's content ends, in bytes and in UTF-16 units; unknown for a
+  // line with an invalid byte, whose columns from that byte on stay unmapped.
+  struct LineEnd {
+    uint32_t bytes = UINT32_MAX;
+    uint32_t units = UINT32_MAX;
+    bool known() const { return bytes != UINT32_MAX; }
+  };
+  enum class Direction { ToUtf16, ToUtf8 };
+
+  static LineTable mapLine(const std::string& line, LineEnd* end);
+  uint32_t convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column,
+                   Direction direction) const;
+
+  std::vector<LineEnd> lineEnds;
 };

@@ -72,10 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConversionCase{"SecondByteOfTwoByteChar", exampleLine, D::ToUtf16, 0, 2, 1},
                     ConversionCase{"LastByteOfEmoji", exampleLine, D::ToUtf16, 0, 6, 2},
                     ConversionCase{"CharAfterEmoji", exampleLine, D::ToUtf16, 0, 7, 4},
-                    ConversionCase{"ByteColumnPastLineEnd", exampleLine, D::ToUtf16, 0, 8, 8},
+                    ConversionCase{"ByteColumnAtLineEnd", exampleLine, D::ToUtf16, 0, 8, 5},
+                    ConversionCase{"ByteColumnPastLineEnd", exampleLine, D::ToUtf16, 0, 9, 9},
                     ConversionCase{"StartOfEmoji", exampleLine, D::ToUtf8, 0, 2, 3},
                     ConversionCase{"SecondUnitOfSurrogatePair", exampleLine, D::ToUtf8, 0, 3, 3},
-                    ConversionCase{"Utf16ColumnPastLineEnd", exampleLine, D::ToUtf8, 0, 5, 5},
+                    ConversionCase{"Utf16ColumnAtLineEnd", exampleLine, D::ToUtf8, 0, 5, 8},
+                    ConversionCase{"Utf16ColumnPastLineEnd", exampleLine, D::ToUtf8, 0, 6, 6},
                     ConversionCase{"AsciiLine", "hello", D::ToUtf16, 0, 3, 3},
                     ConversionCase{"AsciiLineBack", "hello", D::ToUtf8, 0, 4, 4},
                     ConversionCase{"LaterRowUsesItsOwnTable", secondLine, D::ToUtf16, 1, 7, 4},
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"EmptyText", "", D::ToUtf16, 0, 4, 4},
                     ConversionCase{"CarriageReturnIsAColumn", crLfLines, D::ToUtf16, 0, 2, 1},
                     ConversionCase{"CarriageReturnBack", crLfLines, D::ToUtf8, 0, 1, 2},
-                    ConversionCase{"LineFeedIsNoColumn", crLfLines, D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"LineEndIsAfterTheCarriageReturn", crLfLines, D::ToUtf16, 0, 3, 2},
                     ConversionCase{"CarriageReturnOnNextRow", crLfLines, D::ToUtf16, 1, 1, 1},
                     ConversionCase{"BeforeInvalidByte", invalidByteLines, D::ToUtf16, 0, 1, 0},
                     ConversionCase{"AfterInvalidByte", invalidByteLines, D::ToUtf16, 0, 3, 3},
@@ -95,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // A sequence cut short by the line's end counts as one UTF-16 unit.
                     ConversionCase{"TruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 2, 1},
                     ConversionCase{"TruncatedLeadByteBack", truncatedLines, D::ToUtf8, 0, 1, 2},
-                    ConversionCase{"PastTruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"LineEndAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 3, 2},
                     ConversionCase{"LineAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 1, 0,
                                    0},
                     ConversionCase{"LineAfterTruncatedPair", "\xE2\x82\né", D::ToUtf16, 1, 1, 0},
                     ConversionCase{"TruncatedEmojiLastByte", truncatedEmoji, D::ToUtf16, 0, 3, 1},
-                    ConversionCase{"PastTruncatedEmojiBack", truncatedEmoji, D::ToUtf8, 0, 2, 2}),
+                    ConversionCase{"LineEndAfterTruncatedEmojiBack", truncatedEmoji, D::ToUtf8, 0, 2, 4}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(UTF8toUTF16MappingTest, ReportsEachInvalidOrTruncatedLineOnce) {

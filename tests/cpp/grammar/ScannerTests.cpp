@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <memory>
+#include <ostream>
 #include <string>
 
 extern "C" const TSLanguage *tree_sitter_kobu();
@@ -72,6 +73,8 @@ struct LocaleCase {
   const char *text;
   bool hasError;
 };
+
+std::ostream &operator<<(std::ostream &out, const LocaleCase &c) { return out << c.name; }
 
 class ScannerLocaleTest : public testing::TestWithParam<LocaleCase> {};
 

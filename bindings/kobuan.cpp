@@ -1,0 +1,142 @@
+// The Python module kobuan: the analyzer, the protocol records and their
+// enumerations. It only converts and forwards; the engine does the work.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyzer/KobuAnalyzer.h"
+#include "analyzer/Protocol.h"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(kobuan, m) {
+  // Every class first, in registration order, so that each signature below
+  // can name every type.
+  py::class_<KobuAnalyzer> analyzer(m, "KobuAnalyzer");
+  py::class_<Position> position(m, "Position");
+  py::class_<Range> range(m, "Range");
+  py::class_<Location> location(m, "Location");
+  py::enum_<CompletionTriggerKind> completionTriggerKind(m, "CompletionTriggerKind");
+  py::class_<TextDocumentIdentifier> textDocumentIdentifier(m, "TextDocumentIdentifier");
+  py::class_<TextDocumentPositionParams> textDocumentPositionParams(m, "TextDocumentPositionParams");
+  py::class_<DefinitionParams, TextDocumentPositionParams> definitionParams(m, "DefinitionParams");
+  py::class_<CompletionContext> completionContext(m, "CompletionContext");
+  py::class_<CompletionParams, TextDocumentPositionParams> completionParams(m, "CompletionParams");
+  py::enum_<CompletionItemKind> completionItemKind(m, "CompletionItemKind");
+  py::enum_<InsertTextFormat> insertTextFormat(m, "InsertTextFormat");
+  py::class_<CompletionItem> completionItem(m, "CompletionItem");
+  py::class_<ReferenceParams, TextDocumentPositionParams> referenceParams(m, "ReferenceParams");
+  py::class_<RenameParams, TextDocumentPositionParams> renameParams(m, "RenameParams");
+  py::class_<TextEdit> textEdit(m, "TextEdit");
+  py::class_<WorkspaceEdit> workspaceEdit(m, "WorkspaceEdit");
+  py::enum_<DiagnosticSeverity> diagnosticSeverity(m, "DiagnosticSeverity");
+  py::class_<Diagnostic> diagnostic(m, "Diagnostic");
+  py::class_<FoldingRange> foldingRange(m, "FoldingRange");
+
+  analyzer.def(py::init<>())
+      .def("set_dialect", &KobuAnalyzer::setDialect)
+      .def("load_workspace", &KobuAnalyzer::loadWorkspace)
+      .def("hover", &KobuAnalyzer::hover)
+      .def("semantic_tokens", &KobuAnalyzer::semanticTokens)
+      .def("go_to_definition", &KobuAnalyzer::goToDefinition)
+      .def("complete", &KobuAnalyzer::complete)
+      .def("references", &KobuAnalyzer::references)
+      .def("rename", &KobuAnalyzer::rename)
+      .def("folding_ranges", &KobuAnalyzer::foldingRanges)
+      .def("document_did_change",
+           [](KobuAnalyzer& self, const TextDocumentIdentifier& identifier, std::string text) {
+             self.documentDidChange(identifier, text);
+           })
+      .def("open_document", &KobuAnalyzer::openDocument)
+      .def("rename_files", &KobuAnalyzer::renameFiles)
+      .def("did_delete_files", &KobuAnalyzer::didDeleteFiles)
+      .def("diagnose", &KobuAnalyzer::diagnose)
+      .def("set_token_types", &KobuAnalyzer::setTokenTypes)
+      .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers);
+
+  position.def(py::init<uint32_t, uint32_t>())
+      .def_readwrite("line", &Position::line)
+      .def_readwrite("character", &Position::character);
+
+  range.def(py::init<Position, Position>()).def_readwrite("start", &Range::start).def_readwrite("end", &Range::end);
+
+  location.def(py::init<std::string, Range>())
+      .def_readwrite("uri", &Location::uri)
+      .def_readwrite("range", &Location::range);
+
+  completionTriggerKind.value("Invoked", CompletionTriggerKind::Invoked)
+      .value("TriggerCharacter", CompletionTriggerKind::TriggerCharacter)
+      .value("TriggerForIncompleteCompletions", CompletionTriggerKind::TriggerForIncompleteCompletions)
+      .export_values();
+
+  textDocumentIdentifier.def(py::init<std::string>()).def_readwrite("uri", &TextDocumentIdentifier::uri);
+
+  textDocumentPositionParams.def(py::init<TextDocumentIdentifier, Position>())
+      .def_readwrite("text_document", &TextDocumentPositionParams::text_document)
+      .def_readwrite("position", &TextDocumentPositionParams::position);
+
+  definitionParams.def(py::init<TextDocumentIdentifier, Position>());
+
+  completionContext.def(py::init<CompletionTriggerKind, std::optional<std::string>>())
+      .def_readwrite("trigger_kind", &CompletionContext::trigger_kind)
+      .def_readwrite("trigger_character", &CompletionContext::trigger_character);
+
+  completionParams.def(py::init<TextDocumentIdentifier, Position, std::optional<CompletionContext>>())
+      .def_readwrite("context", &CompletionParams::context);
+
+  completionItemKind.value("Text", CompletionItemKind::Text)
+      .value("Snippet", CompletionItemKind::Snippet)
+      .export_values();
+
+  insertTextFormat.value("PlainText", InsertTextFormat::PlainText)
+      .value("Snippet", InsertTextFormat::Snippet)
+      .export_values();
+
+  completionItem
+      .def(py::init<std::string, std::optional<CompletionItemKind>, std::optional<InsertTextFormat>,
+                    std::optional<std::string>>(),
+           py::arg("label"), py::arg("kind") = py::none(), py::arg("insertTextFormat") = py::none(),
+           py::arg("insertText") = py::none())
+      .def_readwrite("label", &CompletionItem::label)
+      .def_readwrite("kind", &CompletionItem::kind)
+      .def_readwrite("insertTextFormat", &CompletionItem::insertTextFormat)
+      .def_readwrite("insertText", &CompletionItem::insertText);
+
+  referenceParams.def(py::init<TextDocumentIdentifier, Position, bool>());
+
+  renameParams.def(py::init<TextDocumentIdentifier, Position, std::string>());
+
+  textEdit.def(py::init<Range, std::string>())
+      .def_readwrite("range", &TextEdit::range)
+      .def_readwrite("new_text", &TextEdit::new_text);
+
+  // The changes are handed out as a copy: editing what Python reads changes
+  // nothing, while add_change or assigning a whole dict does.
+  workspaceEdit.def(py::init<>())
+      .def("add_change", &WorkspaceEdit::add_change)
+      .def_property(
+          "changes", [](const WorkspaceEdit& self) { return self.changes; },
+          [](WorkspaceEdit& self, decltype(WorkspaceEdit::changes) changes) { self.changes = std::move(changes); });
+
+  diagnosticSeverity.value("Error", DiagnosticSeverity::Error)
+      .value("Warning", DiagnosticSeverity::Warning)
+      .value("Information", DiagnosticSeverity::Information)
+      .value("Hint", DiagnosticSeverity::Hint)
+      .export_values();
+
+  diagnostic.def(py::init<Range, std::string, std::string, DiagnosticSeverity>())
+      .def_readwrite("range", &Diagnostic::range)
+      .def_readwrite("message", &Diagnostic::message)
+      .def_readwrite("source", &Diagnostic::source)
+      .def_readwrite("severity", &Diagnostic::severity);
+
+  foldingRange.def_readwrite("start_line", &FoldingRange::start_line)
+      .def_readwrite("start_character", &FoldingRange::start_character)
+      .def_readwrite("end_line", &FoldingRange::end_line)
+      .def_readwrite("end_character", &FoldingRange::end_character)
+      .def_readwrite("kind", &FoldingRange::kind);
+}
