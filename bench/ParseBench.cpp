@@ -14,16 +14,16 @@
 #include <random>
 #include <string>
 
-extern "C" const TSLanguage *tree_sitter_kobu();
+extern "C" const TSLanguage* tree_sitter_kobu();
 
 namespace {
 
 // A paragraph of a few lines of prose with an inline environment now and then.
-std::string paragraph(std::mt19937 &random, const std::string &indent = "") {
-  static const char *const words[] = {"measure", "the", "result", "of", "each", "step", "with", "care", "naïve",
-                                      "größer", "données", "and", "then", "e.g.", "we", "see", "a", "value"};
-  static const char *const inlines[] = {"$x^2 + y$", ".emph:care", "\"this\".ref.fig1", "\"see\"@sec-1",
-                                        "\"eq\"#eq-2", "\"a \"nested\".strong one\".emph"};
+std::string paragraph(std::mt19937& random, const std::string& indent = "") {
+  static const char* const words[] = {"measure", "the",     "result", "of",   "each", "step", "with", "care", "naïve",
+                                      "größer",  "données", "and",    "then", "e.g.", "we",   "see",  "a",    "value"};
+  static const char* const inlines[] = {"$x^2 + y$",     ".emph:care",  "\"this\".ref.fig1",
+                                        "\"see\"@sec-1", "\"eq\"#eq-2", "\"a \"nested\".strong one\".emph"};
   std::uniform_int_distribution<std::size_t> word(0, std::size(words) - 1);
   std::uniform_int_distribution<std::size_t> inlineKind(0, std::size(inlines) - 1);
   std::uniform_int_distribution<int> percent(0, 99);
@@ -46,7 +46,8 @@ std::string generateDocument(std::size_t size) {
   std::mt19937 random(42);
   std::string text = ".include chapters/intro.kob\n";
   for (int part = 0; text.size() < size; ++part) {
-    text += "\n\n.Section Part " + std::to_string(part) + "\n  label: sec-" + std::to_string(part) + "\n  see: other\n\n";
+    text +=
+        "\n\n.Section Part " + std::to_string(part) + "\n  label: sec-" + std::to_string(part) + "\n  see: other\n\n";
     text += paragraph(random);
     text += "\n" + paragraph(random);
     text += "\n\n.Theorem:\n  label: thm-" + std::to_string(part) + "\n\n" + paragraph(random, "  ");
@@ -57,12 +58,12 @@ std::string generateDocument(std::size_t size) {
   return text;
 }
 
-void BM_ParseKobu(benchmark::State &state) {
+void BM_ParseKobu(benchmark::State& state) {
   const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)));
-  TSParser *parser = ts_parser_new();
+  TSParser* parser = ts_parser_new();
   ts_parser_set_language(parser, tree_sitter_kobu());
   {
-    TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
     if (ts_node_has_error(ts_tree_root_node(tree))) {
       std::fputs("the generated document does not parse cleanly\n", stderr);
       std::abort();
@@ -70,7 +71,7 @@ void BM_ParseKobu(benchmark::State &state) {
     ts_tree_delete(tree);
   }
   for (auto _ : state) {
-    TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
     benchmark::DoNotOptimize(tree);
     ts_tree_delete(tree);
   }

@@ -47,10 +47,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("references", &KobuAnalyzer::references)
       .def("rename", &KobuAnalyzer::rename)
       .def("folding_ranges", &KobuAnalyzer::foldingRanges)
-      .def("document_did_change",
-           [](KobuAnalyzer& self, const TextDocumentIdentifier& identifier, std::string text) {
-             self.documentDidChange(identifier, text);
-           })
+      .def("document_did_change", [](KobuAnalyzer& self, const TextDocumentIdentifier& identifier,
+                                     std::string text) { self.documentDidChange(identifier, text); })
       .def("open_document", &KobuAnalyzer::openDocument)
       .def("rename_files", &KobuAnalyzer::renameFiles)
       .def("did_delete_files", &KobuAnalyzer::didDeleteFiles)

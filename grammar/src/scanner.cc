@@ -26,11 +26,11 @@
 
 #include "tree_sitter/parser.h"
 
+#include <locale.h>
+#include <wctype.h>
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 
 namespace {
 
@@ -57,7 +57,8 @@ constexpr int16_t maxLevel = 127;
 locale_t utf8Locale() {
   static const locale_t locale = [] {
     locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return made != static_cast<locale_t>(nullptr) ? made : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    return made != static_cast<locale_t>(nullptr) ? made
+                                                  : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
   }();
   return locale;
 }
@@ -74,13 +75,13 @@ class Scanner {
     spaceCount = 0;
   }
 
-  unsigned serialize(char *buffer) const {
+  unsigned serialize(char* buffer) const {
     buffer[0] = static_cast<char>(indentLevel);
     buffer[1] = static_cast<char>(pendingLevel);
     return 2;
   }
 
-  void deserialize(const char *buffer, unsigned length) {
+  void deserialize(const char* buffer, unsigned length) {
     reset();
     if (length >= 2) {
       indentLevel = static_cast<int8_t>(buffer[0]);
@@ -88,16 +89,16 @@ class Scanner {
     }
   }
 
-  bool scan(TSLexer *lexer, const bool *valid);
+  bool scan(TSLexer* lexer, const bool* valid);
 
  private:
-  bool handleUnprocessedIndentation(const bool *valid);
+  bool handleUnprocessedIndentation(const bool* valid);
   bool consumeComment();
   bool onNewline();
   void advance();
-  bool scanText(const bool *valid);
+  bool scanText(const bool* valid);
   bool scanFragile();
-  bool isOperatorColonOp(int32_t &consumed, int32_t &separators, int32_t op);
+  bool isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op);
 
   void skipCr() {
     if (lexer->lookahead == '\r') advance();
@@ -116,7 +117,7 @@ class Scanner {
   int32_t spaceCount = 0;
 
   // Per call.
-  TSLexer *lexer = nullptr;
+  TSLexer* lexer = nullptr;
   // The lookahead's column, once known. The runtime computes a column by
   // rescanning the line, so it is asked at most once per call and tracked
   // from there.
@@ -176,7 +177,7 @@ bool Scanner::consumeComment() {
   return true;
 }
 
-bool Scanner::handleUnprocessedIndentation(const bool *valid) {
+bool Scanner::handleUnprocessedIndentation(const bool* valid) {
   if (valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) {
     // Deeper indentation inside a fragile body is content.
     pendingLevel = -1;
@@ -223,7 +224,7 @@ bool Scanner::handleUnprocessedIndentation(const bool *valid) {
   return produce(EX_DEDENT);
 }
 
-bool Scanner::isOperatorColonOp(int32_t &consumed, int32_t &separators, int32_t op) {
+bool Scanner::isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op) {
   if (lexer->lookahead != op) return false;
   advance();
   ++consumed;
@@ -238,7 +239,7 @@ bool Scanner::isOperatorColonOp(int32_t &consumed, int32_t &separators, int32_t 
   return lexer->lookahead == ':';
 }
 
-bool Scanner::scanText(const bool *valid) {
+bool Scanner::scanText(const bool* valid) {
   const bool recovering = valid[ERROR_SENTINEL];
   // A line that starts with a dot is never text. The column costs a rescan of
   // the line, so it is asked for only when a token would otherwise result.
@@ -333,7 +334,7 @@ bool Scanner::scanFragile() {
   return produce(FRAGILE_OUTER_ENVIRONMENT_BODY);
 }
 
-bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
+bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   lexer = currentLexer;
   knownColumn = -1;
   advancedSinceStart = 0;
@@ -502,24 +503,23 @@ bool Scanner::scan(TSLexer *currentLexer, const bool *valid) {
 
 extern "C" {
 
-void *tree_sitter_kobu_external_scanner_create() {
-  auto *scanner = new Scanner();
+void* tree_sitter_kobu_external_scanner_create() {
+  auto* scanner = new Scanner();
   scanner->deserialize(nullptr, 0);
   return scanner;
 }
 
-void tree_sitter_kobu_external_scanner_destroy(void *payload) { delete static_cast<Scanner *>(payload); }
+void tree_sitter_kobu_external_scanner_destroy(void* payload) { delete static_cast<Scanner*>(payload); }
 
-bool tree_sitter_kobu_external_scanner_scan(void *payload, TSLexer *lexer, const bool *valid_symbols) {
-  return static_cast<Scanner *>(payload)->scan(lexer, valid_symbols);
+bool tree_sitter_kobu_external_scanner_scan(void* payload, TSLexer* lexer, const bool* valid_symbols) {
+  return static_cast<Scanner*>(payload)->scan(lexer, valid_symbols);
 }
 
-unsigned tree_sitter_kobu_external_scanner_serialize(void *payload, char *buffer) {
-  return static_cast<Scanner *>(payload)->serialize(buffer);
+unsigned tree_sitter_kobu_external_scanner_serialize(void* payload, char* buffer) {
+  return static_cast<Scanner*>(payload)->serialize(buffer);
 }
 
-void tree_sitter_kobu_external_scanner_deserialize(void *payload, const char *buffer, unsigned length) {
-  static_cast<Scanner *>(payload)->deserialize(buffer, length);
+void tree_sitter_kobu_external_scanner_deserialize(void* payload, const char* buffer, unsigned length) {
+  static_cast<Scanner*>(payload)->deserialize(buffer, length);
 }
-
 }

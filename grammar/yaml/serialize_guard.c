@@ -12,12 +12,12 @@
 
 #include "tree_sitter/parser.h"
 
-unsigned tree_sitter_yaml_external_scanner_serialize_unbounded(void *payload, char *buffer);
+unsigned tree_sitter_yaml_external_scanner_serialize_unbounded(void* payload, char* buffer);
 
 /* The fixed part: row, column and the three implicit-key fields. */
 enum { HEADER_SIZE = 10, ENTRY_SIZE = 4 };
 
-unsigned tree_sitter_yaml_external_scanner_serialize(void *payload, char *buffer) {
+unsigned tree_sitter_yaml_external_scanner_serialize(void* payload, char* buffer) {
   char roomy[2 * TREE_SITTER_SERIALIZATION_BUFFER_SIZE];
   unsigned size = tree_sitter_yaml_external_scanner_serialize_unbounded(payload, roomy);
   if (size > TREE_SITTER_SERIALIZATION_BUFFER_SIZE) {

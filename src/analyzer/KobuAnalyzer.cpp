@@ -138,9 +138,7 @@ std::vector<CompletionItem> KobuAnalyzer::complete(const CompletionParams& param
   return completer->complete(params);
 }
 
-std::vector<Location> KobuAnalyzer::references(const ReferenceParams& params) {
-  return navigator->references(params);
-}
+std::vector<Location> KobuAnalyzer::references(const ReferenceParams& params) { return navigator->references(params); }
 
 WorkspaceEdit KobuAnalyzer::rename(const RenameParams& params) { return navigator->rename(params); }
 

@@ -73,16 +73,14 @@ struct DefinitionParams : TextDocumentPositionParams {
 };
 
 struct CompletionContext {
-  CompletionContext(CompletionTriggerKind trigger_kind,
-                    std::optional<std::string> trigger_character);
+  CompletionContext(CompletionTriggerKind trigger_kind, std::optional<std::string> trigger_character);
 
   CompletionTriggerKind trigger_kind;
   std::optional<std::string> trigger_character;
 };
 
 struct CompletionParams : TextDocumentPositionParams {
-  CompletionParams(TextDocumentIdentifier text_document, Position position,
-                   std::optional<CompletionContext> context);
+  CompletionParams(TextDocumentIdentifier text_document, Position position, std::optional<CompletionContext> context);
 
   std::optional<CompletionContext> context;
 };
@@ -100,8 +98,7 @@ struct CompletionItem {
 };
 
 struct ReferenceParams : TextDocumentPositionParams {
-  ReferenceParams(TextDocumentIdentifier text_document, Position position,
-                  bool include_declaration);
+  ReferenceParams(TextDocumentIdentifier text_document, Position position, bool include_declaration);
 
   bool include_declaration;
 };

@@ -20,8 +20,8 @@ int hexValue(char c) {
 
 // The bytes a URI path may carry as they are; everything else is escaped.
 bool isKeptInUri(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == '/';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/';
 }
 
 const char* queryErrorKind(TSQueryError error) {
@@ -101,8 +101,8 @@ std::string pathToUri(const std::filesystem::path& path) {
 bool endsWith(const std::string& text, const std::string& suffix) { return text.ends_with(suffix); }
 
 void reportQueryError(const std::string& queryName, uint32_t errorOffset, TSQueryError error) {
-  throw std::runtime_error("Error compiling query '" + queryName + "': " + queryErrorKind(error) +
-                           " at offset " + std::to_string(errorOffset) + ".");
+  throw std::runtime_error("Error compiling query '" + queryName + "': " + queryErrorKind(error) + " at offset " +
+                           std::to_string(errorOffset) + ".");
 }
 
 void appendToLogFile(const std::string& text) {

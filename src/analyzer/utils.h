@@ -35,8 +35,7 @@ std::string pathToUri(const std::filesystem::path& path);
 bool endsWith(const std::string& text, const std::string& suffix);
 
 // Throws std::runtime_error describing a query that failed to compile.
-[[noreturn]] void reportQueryError(const std::string& queryName, uint32_t errorOffset,
-                                   TSQueryError error);
+[[noreturn]] void reportQueryError(const std::string& queryName, uint32_t errorOffset, TSQueryError error);
 
 // Appends the text and a newline to "log.txt" in the working directory.
 void appendToLogFile(const std::string& text);

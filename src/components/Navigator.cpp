@@ -112,8 +112,7 @@ Location Navigator::resolveShortInnerEnvironmentReference(const DefinitionParams
   return findReference(params, referencesOf(typeName), value);
 }
 
-Location Navigator::resolveShorthandReference(const std::string& sign, const DefinitionParams& params,
-                                              TSNode label) {
+Location Navigator::resolveShorthandReference(const std::string& sign, const DefinitionParams& params, TSNode label) {
   const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return emptyLocation();
   return findReference(params, referencesOf(sign), document->getNodeText(label));
@@ -160,7 +159,8 @@ std::optional<Navigator::MetaField> Navigator::extractMetaFieldKeyValue(const Te
     std::optional<TSNode> value;
     for (uint16_t i = 0; i < match.capture_count; ++i) {
       uint32_t length = 0;
-      const std::string_view name(ts_query_capture_name_for_id(fields, match.captures[i].index, &length), length);
+      const char* captureName = ts_query_capture_name_for_id(fields, match.captures[i].index, &length);
+      const std::string_view name(captureName, length);
       if (name == "key") key = match.captures[i].node;
       if (name == "value") value = match.captures[i].node;
     }

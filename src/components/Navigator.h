@@ -36,8 +36,7 @@ class Navigator : public Component {
   Location resolveMetaBlockReference(const DefinitionParams& params);
   Location findReference(const DefinitionParams& params, const std::vector<Reference>& references,
                          const std::string& value);
-  std::optional<MetaField> extractMetaFieldKeyValue(const TextDocumentIdentifier& identifier,
-                                                    const Position& position);
+  std::optional<MetaField> extractMetaFieldKeyValue(const TextDocumentIdentifier& identifier, const Position& position);
 
   std::vector<Location> references(const ReferenceParams& params);
   std::vector<Location> findMetaBlockReferences(const ReferenceParams& params);

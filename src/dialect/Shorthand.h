@@ -15,8 +15,7 @@ class Node;
 class Shorthand {
  public:
   Shorthand() = default;
-  Shorthand(std::string name, std::string description, const std::vector<Reference>& references,
-            MetaBlock metaBlock);
+  Shorthand(std::string name, std::string description, const std::vector<Reference>& references, MetaBlock metaBlock);
 
   void deserialize(const YAML::Node& node);
 

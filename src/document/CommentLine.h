@@ -4,8 +4,7 @@
 
 // A line whose first byte is "%"; its length counts a CR before the LF.
 struct CommentLine {
-  CommentLine(uint32_t lineNumber, uint32_t lineLength)
-      : lineNumber(lineNumber), lineLength(lineLength) {}
+  CommentLine(uint32_t lineNumber, uint32_t lineLength) : lineNumber(lineNumber), lineLength(lineLength) {}
 
   uint32_t lineNumber;
   uint32_t lineLength;

@@ -67,8 +67,7 @@ void KobuDocument::updateComments() {
     size_t lineEnd = source.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = source.size();
     if (source[lineStart] == '%') {
-      commentLines.push_back(
-          std::make_unique<CommentLine>(row, static_cast<uint32_t>(lineEnd - lineStart)));
+      commentLines.push_back(std::make_unique<CommentLine>(row, static_cast<uint32_t>(lineEnd - lineStart)));
     }
     lineStart = lineEnd + 1;
     ++row;
@@ -96,8 +95,8 @@ std::string KobuDocument::getMetaNodeText(const MetaContext* context, TSNode nod
 
 MetaContext* KobuDocument::getMetaContextByLine(unsigned int row) const {
   for (const std::unique_ptr<MetaContext>& context : metaBlocks) {
-    const uint64_t lastRow = uint64_t{context->lineOffset} +
-                             ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
+    const uint64_t lastRow =
+        uint64_t{context->lineOffset} + ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
     if (context->lineOffset <= row && row <= lastRow) return context.get();
   }
   return nullptr;

@@ -27,8 +27,7 @@ TSTreePtr parseWith(TSParser* parser, const std::string& text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
     throw std::length_error("Text too long to parse: " + std::to_string(text.size()) + " bytes");
   }
-  TSTreePtr tree(
-      ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
+  TSTreePtr tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
   if (!tree) throw std::runtime_error("The parser gave no tree");
   return tree;
 }
@@ -46,8 +45,7 @@ Parser* Parser::getInstance() {
   return instance.get();
 }
 
-Parser::Parser()
-    : kobuParser(makeParser(tree_sitter_kobu())), yamlParser(makeParser(tree_sitter_yaml())) {
+Parser::Parser() : kobuParser(makeParser(tree_sitter_kobu())), yamlParser(makeParser(tree_sitter_yaml())) {
   prepareQueries();
 }
 
@@ -55,9 +53,8 @@ void Parser::prepareQueries() {
   static const std::string source = "(meta_block) @metablock";
   uint32_t errorOffset = 0;
   TSQueryError errorType = TSQueryErrorNone;
-  metaBlockQuery.reset(ts_query_new(tree_sitter_kobu(), source.data(),
-                                    static_cast<uint32_t>(source.size()), &errorOffset,
-                                    &errorType));
+  metaBlockQuery.reset(
+      ts_query_new(tree_sitter_kobu(), source.data(), static_cast<uint32_t>(source.size()), &errorOffset, &errorType));
   if (!metaBlockQuery) utils::reportQueryError("metaBlockQuery", errorOffset, errorType);
 }
 
@@ -65,8 +62,7 @@ TSTreePtr Parser::parseKobu(const std::string& text) { return parseWith(kobuPars
 
 TSTreePtr Parser::parseYaml(const std::string& text) { return parseWith(yamlParser.get(), text); }
 
-std::vector<std::unique_ptr<MetaContext>> Parser::parseMetas(const TSTree* tree,
-                                                             const std::string& text) {
+std::vector<std::unique_ptr<MetaContext>> Parser::parseMetas(const TSTree* tree, const std::string& text) {
   if (tree == nullptr) throw std::invalid_argument("parseMetas needs a tree");
   std::vector<std::unique_ptr<MetaContext>> metas;
   TSQueryCursorPtr cursor(ts_query_cursor_new());
@@ -78,9 +74,9 @@ std::vector<std::unique_ptr<MetaContext>> Parser::parseMetas(const TSTree* tree,
     TSNode parent = ts_node_parent(metaBlock);
     std::string parentType = ts_node_is_null(parent) ? std::string() : ts_node_type(parent);
     std::string structureName = extractStructureName(parent, text);
-    metas.push_back(std::make_unique<MetaContext>(
-        parseYaml(nodeText(metaBlock, text)), ts_node_start_point(metaBlock).row,
-        ts_node_start_byte(metaBlock), std::move(parentType), std::move(structureName)));
+    metas.push_back(std::make_unique<MetaContext>(parseYaml(nodeText(metaBlock, text)),
+                                                  ts_node_start_point(metaBlock).row, ts_node_start_byte(metaBlock),
+                                                  std::move(parentType), std::move(structureName)));
   }
   return metas;
 }

@@ -36,8 +36,7 @@ void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
   }
 }
 
-UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(
-    const std::string& line) const {
+UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const std::string& line) const {
   return mapLine(line, nullptr);
 }
 
@@ -79,15 +78,12 @@ int UTF8toUTF16Mapping::utf8CharLen(unsigned char leadByte) {
   return 0;
 }
 
-uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned int& bytePosition,
-                                             int length) {
+uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned int& bytePosition, int length) {
   if (length < 1 || length > 4) return 0;
   if (bytePosition > line.size() || line.size() - bytePosition < static_cast<size_t>(length)) {
     throw std::out_of_range("UTF-8 sequence runs past the end of the line");
   }
-  auto byte = [&](int k) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(line[bytePosition + k]));
-  };
+  auto byte = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(line[bytePosition + k])); };
   uint32_t codePoint = 0;
   switch (length) {
     case 1:
@@ -100,8 +96,8 @@ uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned i
       codePoint = ((byte(0) << 12) & 0xFFFF) | ((byte(1) << 6) & 0xFFF) | (byte(2) & 0x3F);
       break;
     case 4:
-      codePoint = ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) |
-                  ((byte(2) << 6) & 0xFFF) | (byte(3) & 0x3F);
+      codePoint =
+          ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) | (byte(3) & 0x3F);
       break;
   }
   bytePosition += length;

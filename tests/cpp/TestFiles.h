@@ -14,9 +14,7 @@
 // It is named after the process, since ctest runs tests in parallel.
 class TestFolder {
  public:
-  TestFolder()
-      : path(std::filesystem::path(testing::TempDir()) /
-             ("kobu-test-" + std::to_string(::getpid()))) {}
+  TestFolder() : path(std::filesystem::path(testing::TempDir()) / ("kobu-test-" + std::to_string(::getpid()))) {}
   ~TestFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -26,8 +24,7 @@ class TestFolder {
 };
 
 // A fresh file holding exactly these bytes, in a folder of its own.
-inline std::filesystem::path writeTempFile(const std::string& bytes,
-                                           const std::string& name = "doc.kob") {
+inline std::filesystem::path writeTempFile(const std::string& bytes, const std::string& name = "doc.kob") {
   static TestFolder root;
   static int counter = 0;
   std::filesystem::path folder = root.path / std::to_string(counter++);

@@ -53,8 +53,7 @@ TEST(UriToPathStringTest, RejectsWhatIsNoFileUri) {
 // An escape whose two characters are not both hex digits names no byte; it is
 // refused rather than read as far as it looks like a number.
 TEST(UriToPathStringTest, RejectsMalformedEscapes) {
-  for (const std::string uri :
-       {"file:///x%zz", "file:///x%4zy", "file:///x% 4y", "file:///x%-1y", "file:///x%+1y"}) {
+  for (const std::string uri : {"file:///x%zz", "file:///x%4zy", "file:///x% 4y", "file:///x%-1y", "file:///x%+1y"}) {
     SCOPED_TRACE(uri);
     EXPECT_THROW(utils::uriToPathString(uri), std::invalid_argument);
   }
@@ -67,9 +66,8 @@ TEST(PathToUriTest, EscapesEveryByteThatIsNotUnreserved) {
 }
 
 TEST(PathToUriTest, RoundTripsToTheKeyOfThePath) {
-  for (const std::string path :
-       {"/home/u/a.kob", "/a b/C.kob", "/x/50%off.kob", "/x/#1.kob", "/x/why?.kob", "/x/%41.kob",
-        "/Été/日本.kob", "/x/😀 + 'q' \"r\" [s];&=.kob"}) {
+  for (const std::string path : {"/home/u/a.kob", "/a b/C.kob", "/x/50%off.kob", "/x/#1.kob", "/x/why?.kob",
+                                 "/x/%41.kob", "/Été/日本.kob", "/x/😀 + 'q' \"r\" [s];&=.kob"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(utils::uriToPathString(utils::pathToUri(path)), lowered(path));
   }
@@ -160,8 +158,8 @@ TEST(GetChildTest, FindsTheFirstChildOfATypeNamedOrAnonymous) {
   auto document = documentFromText(workedExample);
   TSNode root = ts_tree_root_node(document->tree.get());
   TSNode part = *utils::getChild(root, "document_part");
-  TSNode textBlock = *utils::getChild(
-      *utils::getChild(*utils::getChild(part, "document_part_body"), "block"), "text_block");
+  TSNode textBlock =
+      *utils::getChild(*utils::getChild(*utils::getChild(part, "document_part_body"), "block"), "text_block");
 
   EXPECT_EQ(utils::getChildText(textBlock, "text", document.get()), "We measure ");
   EXPECT_EQ(utils::getChildText(part, ".", document.get()), ".");

@@ -211,8 +211,7 @@ TEST_F(DialectManagerTest, AFailedLoadLeavesThePreviousDialectInForce) {
   const Case cases[] = {
       {"missing file", [this](DialectManager& manager) { manager.loadDialect((folder / "absent.yaml").string()); },
        isA<YAML::BadFile>},
-      {"bad YAML", loadFile("bad.yaml", replacing + "environments: [\n"),
-       isA<YAML::ParserException>},
+      {"bad YAML", loadFile("bad.yaml", replacing + "environments: [\n"), isA<YAML::ParserException>},
       {"no shorthands", loadFile("noshorthands.yaml", replacing), isA<YAML::InvalidNode>},
       {"mapping for the environments", loadFile("shape.yaml", replacing + "environments: {a: b}\nshorthands: {}\n"),
        isA<YAML::InvalidNode>},

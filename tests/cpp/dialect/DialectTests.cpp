@@ -60,8 +60,8 @@ TEST(DialectTest, MalformedFilesFailWithTheirMessageOrYamlError) {
       {"empty file", "", Failure::Message, rootMessage},
       {"only a name", "name: x\nshorthands: {}\n", Failure::Message, rootMessage},
       {"no shorthands", header, Failure::InvalidNode, "shorthands"},
-      {"document part without name", header + "document_parts:\n  - description: d\nshorthands: {}\n",
-       Failure::Message, "DocumentPart YAML node is missing 'name' or 'description'"},
+      {"document part without name", header + "document_parts:\n  - description: d\nshorthands: {}\n", Failure::Message,
+       "DocumentPart YAML node is missing 'name' or 'description'"},
       {"document part without description", header + "document_parts:\n  - name: Chapter\nshorthands: {}\n",
        Failure::Message, "DocumentPart YAML node is missing 'name' or 'description'"},
       {"kobject without description", header + "kobjects:\n  - name: Figure\nshorthands: {}\n", Failure::Message,
@@ -99,8 +99,8 @@ TEST(DialectTest, MalformedFilesFailWithTheirMessageOrYamlError) {
   // Each of the five required strings, left out in turn.
   for (const char* key : {"name", "version_code", "version_name", "description", "implicit_outer_environment"}) {
     std::string yaml;
-    for (const std::string line : {"name: x", "version_code: 1", "version_name: v", "description: d",
-                                   "implicit_outer_environment: p"}) {
+    for (const std::string line :
+         {"name: x", "version_code: 1", "version_name: v", "description: d", "implicit_outer_environment: p"}) {
       if (line.substr(0, line.find(':')) != key) {
         yaml += line + "\n";
       }
@@ -154,8 +154,8 @@ TEST(DialectTest, FragileIsTrueOnlyForAYamlTrue) {
   - {name: absent, description: d}
 shorthands: {}
 )");
-  const std::vector<std::pair<std::string, bool>> expected = {
-      {"yes", true}, {"true", true}, {"maybe", false}, {"mapping", false}, {"empty", false}, {"absent", false}};
+  const std::vector<std::pair<std::string, bool>> expected = {{"yes", true},      {"true", true},   {"maybe", false},
+                                                              {"mapping", false}, {"empty", false}, {"absent", false}};
   ASSERT_EQ(dialect.environments.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].first);

@@ -12,8 +12,7 @@ using Comments = std::vector<std::pair<uint32_t, uint32_t>>;
 
 Comments commentsOf(const KobuDocument& document) {
   Comments comments;
-  for (const auto& line : document.commentLines)
-    comments.emplace_back(line->lineNumber, line->lineLength);
+  for (const auto& line : document.commentLines) comments.emplace_back(line->lineNumber, line->lineLength);
   return comments;
 }
 
@@ -83,8 +82,7 @@ TEST(KobuDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyDocument) {
     std::filesystem::path path;
     std::string quoted;
   } cases[] = {
-      {folder / "no \"such\" \\ file.kob",
-       "\"" + folder.string() + "/no \\\"such\\\" \\\\ file.kob\""},
+      {folder / "no \"such\" \\ file.kob", "\"" + folder.string() + "/no \\\"such\\\" \\\\ file.kob\""},
       {folder, "\"" + folder.string() + "\""},
   };
   for (const auto& c : cases) {

@@ -43,8 +43,7 @@ TEST(MetaContextTest, FieldQueryFindsKeysAndValuesAsWritten) {
   const std::string& queryText = MetaContext::metaFieldQueryString;
   uint32_t errorOffset = 0;
   TSQueryError error = TSQueryErrorNone;
-  TSQueryPtr query(
-      ts_query_new(tree_sitter_yaml(), queryText.data(), queryText.size(), &errorOffset, &error));
+  TSQueryPtr query(ts_query_new(tree_sitter_yaml(), queryText.data(), queryText.size(), &errorOffset, &error));
   ASSERT_NE(query, nullptr) << "error " << error << " at offset " << errorOffset;
 
   ASSERT_EQ(document->metaBlocks.size(), 1u);
@@ -56,10 +55,8 @@ TEST(MetaContextTest, FieldQueryFindsKeysAndValuesAsWritten) {
   while (ts_query_cursor_next_match(cursor.get(), &match)) {
     ASSERT_EQ(match.capture_count, 2u);
     uint32_t length = 0;
-    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[0].index, &length),
-                 "key");
-    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[1].index, &length),
-                 "value");
+    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[0].index, &length), "key");
+    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[1].index, &length), "value");
     fields.emplace_back(document->getMetaNodeText(context, match.captures[0].node),
                         document->getMetaNodeText(context, match.captures[1].node));
   }

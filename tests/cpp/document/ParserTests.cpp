@@ -71,8 +71,7 @@ TEST_P(ParseMetasTest, PlacesEachMetaBlockAndNamesItsStructure) {
   const MetasCase& c = GetParam();
   Parser* parser = Parser::getInstance();
   TSTreePtr tree = parser->parseKobu(c.text);
-  ASSERT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get())))
-      << "the fixture must parse cleanly";
+  ASSERT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get()))) << "the fixture must parse cleanly";
 
   std::vector<std::unique_ptr<MetaContext>> metas = parser->parseMetas(tree.get(), c.text);
   ASSERT_EQ(metas.size(), c.metas.size());
@@ -88,20 +87,19 @@ TEST_P(ParseMetasTest, PlacesEachMetaBlockAndNamesItsStructure) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ParserTest, ParseMetasTest,
-    testing::Values(MetasCase{"WorkedExample",
-                              workedExample,
-                              {{"document_part", "Section", 2, "\n  label: sec-results"},
-                               {"kobject", "Theorem", 9, "\n  label: thm-main"}}},
-                    MetasCase{"EveryKindOfParent", everyParent, everyParentMetas},
-                    MetasCase{"EveryKindOfParentWithCrLf", withCrLf(everyParent),
-                              everyParentMetasWithCrLf},
-                    MetasCase{"FragileOuterEnvironment",
-                              ".Section A\n\n!code:\n  lang: py\n\n  x = 1\n",
-                              {{"outer_environment", "code", 2, "\n  lang: py"}}},
-                    MetasCase{"NoMetaBlocks", ".Section A\n\nText.\n", {}}),
-    [](const testing::TestParamInfo<MetasCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ParserTest, ParseMetasTest,
+                         testing::Values(MetasCase{"WorkedExample",
+                                                   workedExample,
+                                                   {{"document_part", "Section", 2, "\n  label: sec-results"},
+                                                    {"kobject", "Theorem", 9, "\n  label: thm-main"}}},
+                                         MetasCase{"EveryKindOfParent", everyParent, everyParentMetas},
+                                         MetasCase{"EveryKindOfParentWithCrLf", withCrLf(everyParent),
+                                                   everyParentMetasWithCrLf},
+                                         MetasCase{"FragileOuterEnvironment",
+                                                   ".Section A\n\n!code:\n  lang: py\n\n  x = 1\n",
+                                                   {{"outer_environment", "code", 2, "\n  lang: py"}}},
+                                         MetasCase{"NoMetaBlocks", ".Section A\n\nText.\n", {}}),
+                         [](const testing::TestParamInfo<MetasCase>& info) { return info.param.name; });
 
 TEST(ParserTest, StructureNameOfOtherNodesIsEmpty) {
   Parser* parser = Parser::getInstance();

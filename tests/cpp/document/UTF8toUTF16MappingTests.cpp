@@ -48,8 +48,8 @@ class ConversionTest : public testing::TestWithParam<ConversionCase> {};
 TEST_P(ConversionTest, ConvertsTheColumnAndKeepsTheRow) {
   const ConversionCase& c = GetParam();
   UTF8toUTF16Mapping mapping = mappingOf(c.text);
-  TSPoint point = c.direction == Direction::ToUtf16 ? mapping.utf8ToUtf16(c.row, c.column)
-                                                    : mapping.utf16ToUtf8(c.row, c.column);
+  TSPoint point =
+      c.direction == Direction::ToUtf16 ? mapping.utf8ToUtf16(c.row, c.column) : mapping.utf16ToUtf8(c.row, c.column);
   EXPECT_EQ(point.row, c.row);
   EXPECT_EQ(point.column, c.expected);
 }
@@ -98,8 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"TruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 2, 1},
                     ConversionCase{"TruncatedLeadByteBack", truncatedLines, D::ToUtf8, 0, 1, 2},
                     ConversionCase{"LineEndAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 3, 2},
-                    ConversionCase{"LineAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 1, 0,
-                                   0},
+                    ConversionCase{"LineAfterTruncatedLeadByte", truncatedLines, D::ToUtf16, 1, 0, 0},
                     ConversionCase{"LineAfterTruncatedPair", "\xE2\x82\né", D::ToUtf16, 1, 1, 0},
                     ConversionCase{"TruncatedEmojiLastByte", truncatedEmoji, D::ToUtf16, 0, 3, 1},
                     ConversionCase{"LineEndAfterTruncatedEmojiBack", truncatedEmoji, D::ToUtf8, 0, 2, 4}),
@@ -216,10 +215,8 @@ TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
     LineTable& lineForward = forward.emplace_back();
     LineTable& lineReverse = reverse.emplace_back();
     for (size_t i = 0; i < starts.size(); ++i) {
-      uint32_t next =
-          i + 1 < starts.size() ? starts[i + 1].first : static_cast<uint32_t>(line.size());
-      for (uint32_t byte = starts[i].first; byte < next; ++byte)
-        lineForward[byte] = starts[i].second;
+      uint32_t next = i + 1 < starts.size() ? starts[i + 1].first : static_cast<uint32_t>(line.size());
+      for (uint32_t byte = starts[i].first; byte < next; ++byte) lineForward[byte] = starts[i].second;
       lineReverse[starts[i].second] = starts[i].first;
     }
   }

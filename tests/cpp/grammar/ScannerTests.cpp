@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-extern "C" const TSLanguage *tree_sitter_kobu();
+extern "C" const TSLanguage* tree_sitter_kobu();
 
 namespace {
 
@@ -18,20 +18,20 @@ struct Parsed {
   bool hasError = false;
 };
 
-Parsed parse(const std::string &text) {
+Parsed parse(const std::string& text) {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
   ts_parser_set_language(parser.get(), tree_sitter_kobu());
   std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
       ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
   const TSNode root = ts_tree_root_node(tree.get());
-  char *sexp = ts_node_string(root);
+  char* sexp = ts_node_string(root);
   Parsed parsed{sexp, ts_node_has_error(root)};
   free(sexp);
   return parsed;
 }
 
 // Byte range of the first node of the given type, depth first.
-std::pair<uint32_t, uint32_t> firstNodeRange(const std::string &text, const char *type) {
+std::pair<uint32_t, uint32_t> firstNodeRange(const std::string& text, const char* type) {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
   ts_parser_set_language(parser.get(), tree_sitter_kobu());
   std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
@@ -58,7 +58,7 @@ std::pair<uint32_t, uint32_t> firstNodeRange(const std::string &text, const char
 
 class ScopedLocale {
  public:
-  explicit ScopedLocale(const char *name) : previous(std::setlocale(LC_ALL, nullptr)) {
+  explicit ScopedLocale(const char* name) : previous(std::setlocale(LC_ALL, nullptr)) {
     ok = std::setlocale(LC_ALL, name) != nullptr;
   }
   ~ScopedLocale() { std::setlocale(LC_ALL, previous.c_str()); }
@@ -69,19 +69,19 @@ class ScopedLocale {
 };
 
 struct LocaleCase {
-  const char *name;
-  const char *text;
+  const char* name;
+  const char* text;
   bool hasError;
 };
 
-std::ostream &operator<<(std::ostream &out, const LocaleCase &c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const LocaleCase& c) { return out << c.name; }
 
 class ScannerLocaleTest : public testing::TestWithParam<LocaleCase> {};
 
 // Letters above ASCII are classified alike in the C locale (the CLI's) and in
 // a UTF-8 locale (an editor host's).
 TEST_P(ScannerLocaleTest, TreesDoNotDependOnTheProcessLocale) {
-  const LocaleCase &c = GetParam();
+  const LocaleCase& c = GetParam();
   Parsed inC;
   Parsed inUtf8;
   {
@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LocaleCase{"OperatorWithAccentedLetterIsNotText", ".S A\n\nx .naïve:y z\n", true},
                     LocaleCase{"MetaRunsOverAccentedLetters", ".S A\n\n\"t\".ref.café\n", false},
                     LocaleCase{"ShortInnerBodyWithAccentedLetters", ".S A\n\nsee .ref:café-2 now\n", false}),
-    [](const testing::TestParamInfo<LocaleCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 TEST(ScannerTest, MetaCoversAccentedLettersInEveryLocale) {
   const std::string text = ".S A\n\n\"t\".ref.café\n";
-  for (const char *name : {"C", "C.UTF-8"}) {
+  for (const char* name : {"C", "C.UTF-8"}) {
     ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok);
     const auto [start, end] = firstNodeRange(text, "verbose_inner_environment_meta");
