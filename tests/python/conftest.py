@@ -49,8 +49,6 @@ def kobu_cli(repo) -> KobuCommand:
 def kobu(repo) -> KobuCommand:
     """The `kobu` command with the engine behind it."""
     if not any((repo.build / "python").glob("kobuan.*.so")):
-        if not (repo.root / "bindings").is_dir():
-            pytest.skip("the engine module kobuan is not part of this checkout yet")
         pytest.fail(f"the engine module kobuan is not built in {repo.build}: run scripts/build")
     return KobuCommand(repo.kobu)
 

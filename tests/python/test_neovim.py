@@ -23,7 +23,6 @@ def locate(text: str, snippet: str, offset: int) -> str:
     return f"{line}:{utf16_length(before[before.rfind(chr(10)) + 1:])}"
 
 
-@pytest.mark.skipif(shutil.which("nvim") is None, reason="Neovim is not installed")
 def test_neovim_gets_hover_and_definition(kobu, repo, tmp_path):
     handbook = tmp_path / "handbook"
     shutil.copytree(repo.example, handbook)
