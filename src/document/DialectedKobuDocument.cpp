@@ -68,8 +68,10 @@ void DialectedKobuDocument::updateSource(std::string& text) {
 }
 
 void DialectedKobuDocument::prepareQueries() {
-  fieldQuery = compile(tree_sitter_yaml(), MetaContext::metaFieldQueryString);
-  referencesQuery = compile(tree_sitter_kobu(), referencesQueryString);
+  static const TSQueryPtr sharedFieldQuery = compile(tree_sitter_yaml(), MetaContext::metaFieldQueryString);
+  static const TSQueryPtr sharedReferencesQuery = compile(tree_sitter_kobu(), referencesQueryString);
+  fieldQuery = sharedFieldQuery.get();
+  referencesQuery = sharedReferencesQuery.get();
 }
 
 void DialectedKobuDocument::index() {
@@ -83,7 +85,7 @@ void DialectedKobuDocument::index() {
       for (const std::unique_ptr<MetaContext>& context : metaBlocks) {
         if (!reference.structureType.empty() && reference.structureType != context->parentType) continue;
         if (!reference.structureName.empty() && reference.structureName != context->structureName) continue;
-        forEachField(fieldQuery.get(), *context, [&](TSNode key, TSNode value) {
+        forEachField(fieldQuery, *context, [&](TSNode key, TSNode value) {
           if (getMetaNodeText(context.get(), key) != reference.metaKey) return;
           byTypeName.emplace_back(context.get(), value);
           values.insert_or_assign(getMetaNodeText(context.get(), value), Referencable(context.get(), value));
@@ -123,7 +125,7 @@ std::vector<Location> DialectedKobuDocument::findLocationsOfReferences(const Ref
   std::vector<Location> locations;
 
   for (const std::unique_ptr<MetaContext>& context : metaBlocks) {
-    forEachField(fieldQuery.get(), *context, [&](TSNode key, TSNode valueNode) {
+    forEachField(fieldQuery, *context, [&](TSNode key, TSNode valueNode) {
       if (getMetaNodeText(context.get(), valueNode) != value) return;
       if (!refersToTarget(getMetaNodeText(context.get(), key))) return;
       locations.emplace_back(uri, rangeOf(valueNode, context->lineOffset));
@@ -131,7 +133,7 @@ std::vector<Location> DialectedKobuDocument::findLocationsOfReferences(const Ref
   }
 
   TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_exec(cursor.get(), referencesQuery.get(), ts_tree_root_node(tree.get()));
+  ts_query_cursor_exec(cursor.get(), referencesQuery, ts_tree_root_node(tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(cursor.get(), &match)) {
     if (match.capture_count == 0) continue;

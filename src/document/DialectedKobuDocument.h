@@ -40,8 +40,10 @@ class DialectedKobuDocument : public KobuDocument {
 
   static const std::string referencesQueryString;
 
-  TSQueryPtr fieldQuery;
-  TSQueryPtr referencesQuery;
+  // Compiled once for the whole process and shared by every document: they
+  // never change, and compiling the YAML one costs milliseconds.
+  const TSQuery* fieldQuery = nullptr;
+  const TSQuery* referencesQuery = nullptr;
   std::unordered_map<std::string, std::vector<Referencable>> referencablesByTypeName;
   std::unordered_map<Reference, std::unordered_map<std::string, Referencable>> referencablesByReference;
 

@@ -1,48 +1,42 @@
 #include "document/UTF8toUTF16Mapping.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 void reportInvalidByte() { std::cerr << "Invalid UTF-8 byte encountered" << std::endl; }
+
+bool isAscii(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 }  // namespace
 
 void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
   utf8ToUtf16Mappings.clear();
   utf16ToUtf8Mappings.clear();
-  lineEnds.clear();
-
-  size_t lineStart = 0;
+  std::size_t lineStart = 0;
   while (lineStart < text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
+    std::size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = text.size();
-    LineEnd end;
-    utf8ToUtf16Mappings.push_back(mapLine(text.substr(lineStart, lineEnd - lineStart), &end));
-    lineEnds.push_back(end);
-    lineStart = lineEnd + 1;
-  }
-
-  utf16ToUtf8Mappings.reserve(utf8ToUtf16Mappings.size());
-  for (const LineTable& forward : utf8ToUtf16Mappings) {
-    LineTable& reverse = utf16ToUtf8Mappings.emplace_back();
-    reverse.reserve(forward.size());
-    for (auto [byteColumn, utf16Column] : forward) {
-      // All bytes of a character share its column; the first byte wins.
-      auto [entry, inserted] = reverse.try_emplace(utf16Column, byteColumn);
-      if (!inserted && byteColumn < entry->second) entry->second = byteColumn;
+    const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    if (isAscii(line)) {
+      utf8ToUtf16Mappings.emplace_back();
+      utf16ToUtf8Mappings.emplace_back();
+    } else {
+      utf8ToUtf16Mappings.push_back(lineUtf8ToUtf16Mapping(std::string(line)));
+      utf16ToUtf8Mappings.push_back(reverseOf(utf8ToUtf16Mappings.back()));
     }
+    lineStart = lineEnd + 1;
   }
 }
 
 UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const std::string& line) const {
-  return mapLine(line, nullptr);
-}
-
-UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::mapLine(const std::string& line, LineEnd* end) {
   LineTable table;
-  table.reserve(line.size());
+  table.reserve(line.size() + 1);
   unsigned int position = 0;
   uint32_t utf16Column = 0;
   while (position < line.size()) {
@@ -54,20 +48,31 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::mapLine(const std::string& lin
       return table;
     }
     if (start + length > line.size()) {
-      // A sequence cut short by the end of the line counts as one
-      // character of one UTF-16 unit, as the replacement character an
-      // editor shows for it; only the bytes that are there get entries.
+      // A sequence cut short by the end of the line counts as one character
+      // of one UTF-16 unit, as the replacement character an editor shows for
+      // it; only the bytes that are there get entries.
       reportInvalidByte();
-      for (unsigned int column = start; column < line.size(); ++column) table[column] = utf16Column;
+      table.insert(table.end(), line.size() - start, utf16Column);
       ++utf16Column;
       break;
     }
     const uint32_t codePoint = utf8ToCodePoint(line, position, length);
-    for (unsigned int column = start; column < position; ++column) table[column] = utf16Column;
+    table.insert(table.end(), position - start, utf16Column);
     utf16Column += codePoint > 0xFFFF ? 2 : 1;
   }
-  if (end != nullptr) *end = LineEnd{static_cast<uint32_t>(line.size()), utf16Column};
+  table.push_back(utf16Column);
   return table;
+}
+
+UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::reverseOf(const LineTable& forward) {
+  LineTable reverse(forward.empty() ? 0 : forward.back() + 1, noEntry);
+  // Each character's starting unit maps to its first byte; the line's end, if
+  // the forward table has it, maps back to it too.
+  for (std::size_t byte = forward.size(); byte-- > 0;) {
+    if (forward[byte] < reverse.size()) reverse[forward[byte]] = static_cast<uint32_t>(byte);
+  }
+  while (!reverse.empty() && reverse.back() == noEntry) reverse.pop_back();
+  return reverse;
 }
 
 int UTF8toUTF16Mapping::utf8CharLen(unsigned char leadByte) {
@@ -96,39 +101,32 @@ uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned i
       codePoint = ((byte(0) << 12) & 0xFFFF) | ((byte(1) << 6) & 0xFFF) | (byte(2) & 0x3F);
       break;
     case 4:
-      codePoint =
-          ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) | (byte(3) & 0x3F);
+      codePoint = ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) |
+                  (byte(3) & 0x3F);
       break;
   }
   bytePosition += length;
   return codePoint;
 }
 
-uint32_t UTF8toUTF16Mapping::convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column,
-                                     Direction direction) const {
+uint32_t UTF8toUTF16Mapping::convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column) {
   if (row >= tables.size()) return column;
   const LineTable& table = tables[row];
-  auto entry = table.find(column);
-  if (entry != table.end()) return entry->second;
-  // The end of a line's content, where ranges that run to the end of a line
-  // end, converts like any column inside it.
-  const LineEnd& end = lineEnds[row];
-  if (direction == Direction::ToUtf16 && end.known() && column == end.bytes) return end.units;
-  if (direction == Direction::ToUtf8 && end.known() && column == end.units) return end.bytes;
-  return column;
+  if (column >= table.size() || table[column] == noEntry) return column;
+  return table[column];
 }
 
 TSPoint UTF8toUTF16Mapping::utf8ToUtf16(unsigned int row, unsigned int column) const {
-  return {row, convert(utf8ToUtf16Mappings, row, column, Direction::ToUtf16)};
+  return {row, convert(utf8ToUtf16Mappings, row, column)};
 }
 
 TSPoint UTF8toUTF16Mapping::utf16ToUtf8(unsigned int row, unsigned int column) const {
-  return {row, convert(utf16ToUtf8Mappings, row, column, Direction::ToUtf8)};
+  return {row, convert(utf16ToUtf8Mappings, row, column)};
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Range& range) const {
-  range.start.character = utf8ToUtf16(range.start.line, range.start.character).column;
-  range.end.character = utf8ToUtf16(range.end.line, range.end.character).column;
+  range.start.character = convert(utf8ToUtf16Mappings, range.start.line, range.start.character);
+  range.end.character = convert(utf8ToUtf16Mappings, range.end.line, range.end.character);
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Location& location) const { utf8ToUtf16(location.range); }

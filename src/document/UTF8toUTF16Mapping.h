@@ -4,27 +4,33 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "analyzer/Protocol.h"
 
 // Converts columns between the UTF-8 bytes of the syntax trees and the UTF-16
 // code units of the editor, one table per line in each direction. Rows are
-// the same on both sides. The end of a line's content converts too, so that a
-// range running to the end of a line ends there on both sides; any other row
-// or column a table does not know is passed through unchanged, so an empty
-// mapping is the identity.
+// the same on both sides; a row or column a table does not know converts to
+// itself, so an empty mapping is the identity.
+//
+// A table is indexed by column. A line of ASCII only converts to itself and
+// keeps an empty table, so a document costs memory only for its other lines.
+// Besides every character, a table knows the end of its line's content, so
+// that a range running to the end of a line ends there on both sides.
 class UTF8toUTF16Mapping {
  public:
-  using LineTable = std::unordered_map<uint32_t, uint32_t>;
+  using LineTable = std::vector<uint32_t>;
+  // Marks a column that has no entry, such as the second unit of a surrogate pair.
+  static constexpr uint32_t noEntry = UINT32_MAX;
 
   // Discards both directions and rebuilds them from the text, split at LF
   // bytes; a CR before a LF stays on its line as an ordinary character.
   void buildMappings(const std::string& text);
 
-  // Byte column to UTF-16 column for one line given without its LF. Every
-  // byte of a character maps to the column where the character starts.
+  // Byte column to UTF-16 column for one line given without its LF: every
+  // byte of a character maps to the column where the character starts. The
+  // table ends before an invalid byte, whose columns then convert to
+  // themselves.
   LineTable lineUtf8ToUtf16Mapping(const std::string& line) const;
 
   // The length of the sequence a lead byte announces, 0 for a byte that
@@ -46,18 +52,6 @@ class UTF8toUTF16Mapping {
   std::vector<LineTable> utf16ToUtf8Mappings;
 
  private:
-  // Where a line's content ends, in bytes and in UTF-16 units; unknown for a
-  // line with an invalid byte, whose columns from that byte on stay unmapped.
-  struct LineEnd {
-    uint32_t bytes = UINT32_MAX;
-    uint32_t units = UINT32_MAX;
-    bool known() const { return bytes != UINT32_MAX; }
-  };
-  enum class Direction { ToUtf16, ToUtf8 };
-
-  static LineTable mapLine(const std::string& line, LineEnd* end);
-  uint32_t convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column,
-                   Direction direction) const;
-
-  std::vector<LineEnd> lineEnds;
+  static LineTable reverseOf(const LineTable& forward);
+  static uint32_t convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column);
 };

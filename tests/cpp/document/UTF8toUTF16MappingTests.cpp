@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,13 +22,26 @@ UTF8toUTF16Mapping mappingOf(const std::string& text) {
   return mapping;
 }
 
+constexpr uint32_t none = UTF8toUTF16Mapping::noEntry;
+
+// Indexed by column; the last entry is the end of the line.
 TEST(UTF8toUTF16MappingTest, ExampleLineTables) {
   UTF8toUTF16Mapping mapping = mappingOf(exampleLine);
-  const LineTable forward{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 4}};
+  const LineTable forward{0, 1, 1, 2, 2, 2, 2, 4, 5};
   EXPECT_EQ(mapping.lineUtf8ToUtf16Mapping(exampleLine), forward);
   ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 1u);
   EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], forward);
-  EXPECT_EQ(mapping.utf16ToUtf8Mappings[0], (LineTable{{0, 0}, {1, 1}, {2, 3}, {4, 7}}));
+  EXPECT_EQ(mapping.utf16ToUtf8Mappings[0], (LineTable{0, 1, 3, none, 7, 8}));
+}
+
+TEST(UTF8toUTF16MappingTest, AsciiLinesKeepNoTable) {
+  UTF8toUTF16Mapping mapping = mappingOf("plain\n" + exampleLine + "\n\nalso plain\r\n");
+  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 4u);
+  EXPECT_TRUE(mapping.utf8ToUtf16Mappings[0].empty());
+  EXPECT_FALSE(mapping.utf8ToUtf16Mappings[1].empty());
+  EXPECT_TRUE(mapping.utf8ToUtf16Mappings[2].empty());
+  EXPECT_TRUE(mapping.utf16ToUtf8Mappings[3].empty());
+  EXPECT_EQ(mapping.utf8ToUtf16(3, 11).column, 11u);
 }
 
 enum class Direction { ToUtf16, ToUtf8 };
@@ -128,8 +142,8 @@ TEST(UTF8toUTF16MappingTest, ReportsEachInvalidOrTruncatedLineOnce) {
 TEST(UTF8toUTF16MappingTest, InvalidByteEndsItsLinesTable) {
   UTF8toUTF16Mapping mapping = mappingOf(asciiInvalidByteLines);
   ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 2u);
-  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], (LineTable{{0, 0}, {1, 1}}));
-  EXPECT_EQ(mapping.utf8ToUtf16Mappings[1], (LineTable{{0, 0}, {1, 0}}));
+  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], (LineTable{0, 1}));
+  EXPECT_EQ(mapping.utf8ToUtf16Mappings[1], (LineTable{0, 0, 1}));
 }
 
 TEST(UTF8toUTF16MappingTest, ConvertsRangeEndsWithTheirOwnRows) {
@@ -197,8 +211,11 @@ TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
     std::istringstream fields(record);
     std::string hex;
     std::string pairs;
+    std::string units;
     std::getline(fields, hex, '\t');
-    std::getline(fields, pairs);
+    std::getline(fields, pairs, '\t');
+    std::getline(fields, units);
+    const uint32_t lineUnits = static_cast<uint32_t>(std::stoul(units));
 
     std::string line;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -214,11 +231,16 @@ TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
     }
     LineTable& lineForward = forward.emplace_back();
     LineTable& lineReverse = reverse.emplace_back();
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) continue;
     for (size_t i = 0; i < starts.size(); ++i) {
       uint32_t next = i + 1 < starts.size() ? starts[i + 1].first : static_cast<uint32_t>(line.size());
-      for (uint32_t byte = starts[i].first; byte < next; ++byte) lineForward[byte] = starts[i].second;
-      lineReverse[starts[i].second] = starts[i].first;
+      lineForward.insert(lineForward.end(), next - starts[i].first, starts[i].second);
     }
+    lineForward.push_back(lineUnits);
+    lineReverse.assign(lineUnits + 1, UTF8toUTF16Mapping::noEntry);
+    for (const auto& [byte, unit] : starts) lineReverse[unit] = byte;
+    lineReverse[lineUnits] = static_cast<uint32_t>(line.size());
   }
   ASSERT_GT(forward.size(), 100u);
 

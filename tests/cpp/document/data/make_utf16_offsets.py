@@ -2,8 +2,8 @@
 """Writes utf16_offsets.txt: random lines of mixed scripts and emoji with the
 UTF-16 column at which Python's own encoder puts each character.
 
-Each output line is "<the line's UTF-8 bytes in hex>\t<byte>:<utf16>,..." with
-one pair per character, in order. Rerun after changing the pools or the seed:
+Each output line is "<the line's UTF-8 bytes in hex>\t<byte>:<utf16>,...\t<units>"
+with one pair per character, in order, and the line's length in UTF-16 units. Rerun after changing the pools or the seed:
     /usr/bin/python3 make_utf16_offsets.py
 """
 
@@ -47,7 +47,7 @@ def main() -> None:
         pairs = [
             f"{len(line[:i].encode('utf-8'))}:{utf16_units(line[:i])}" for i in range(len(line))
         ]
-        rows.append(line.encode("utf-8").hex() + "\t" + ",".join(pairs))
+        rows.append(line.encode("utf-8").hex() + "\t" + ",".join(pairs) + "\t" + str(utf16_units(line)))
     out = pathlib.Path(__file__).with_name("utf16_offsets.txt")
     out.write_text("\n".join(rows) + "\n", encoding="ascii")
 
