@@ -1,26 +1,11 @@
 #pragma once
 
-#include <string>
+#include "dialect/Structure.h"
 
-#include "dialect/IDescribable.h"
-#include "dialect/MetaBlock.h"
-
-namespace YAML {
-class Node;
-}
-
-// A kind of kobject, with the fields of its meta block.
-class Kobject : public IDescribable {
+// A kind of kobject (the type word of a ".Type:" line), with the fields of its meta block.
+class Kobject : public Structure {
  public:
-  Kobject() = default;
-  Kobject(std::string name, std::string description, MetaBlock metaBlock);
+  using Structure::Structure;
 
   void deserialize(const YAML::Node& node);
-
-  std::string getDescription() const override;
-  std::string getName() const override;
-
-  std::string name;
-  std::string description;
-  MetaBlock metaBlock;
 };
