@@ -85,19 +85,15 @@ std::vector<uint32_t> lineLengths(const std::string& source) {
   }
 }
 
-// The protocol's tokens lie on one line each, so a node over several lines
-// becomes one token per line it covers, empty pieces left out.
-void splitByLine(const NodeInfo& node, const std::string& source, std::vector<uint32_t>& lengths,
-                 std::vector<NodeInfo>& out) {
-  if (node.startPoint.row == node.endPoint.row) {
-    out.push_back(node);
-    return;
-  }
-  if (lengths.empty()) lengths = lineLengths(source);
+// The protocol's tokens lie on one line each and stop before its line break
+// (a comment line's length counts its CR), so a node becomes one token per
+// line it covers, each cut at the end of that line's content; empty pieces
+// are left out.
+void splitByLine(const NodeInfo& node, const std::vector<uint32_t>& lengths, std::vector<NodeInfo>& out) {
   for (uint32_t row = node.startPoint.row; row <= node.endPoint.row; ++row) {
-    const uint32_t start = row == node.startPoint.row ? node.startPoint.column : 0;
     const uint32_t lineEnd = row < lengths.size() ? lengths[row] : 0;
-    const uint32_t end = row == node.endPoint.row ? node.endPoint.column : lineEnd;
+    const uint32_t start = row == node.startPoint.row ? node.startPoint.column : 0;
+    const uint32_t end = row == node.endPoint.row ? std::min(node.endPoint.column, lineEnd) : lineEnd;
     if (end > start) out.push_back(NodeInfo{TSPoint{row, start}, TSPoint{row, end}, node.nodeType});
   }
 }
@@ -146,12 +142,12 @@ std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& 
   // The first candidate for a start position wins: Kobu captures over YAML
   // ones, these over comment lines, and within a query the earlier pattern.
   std::set<std::pair<uint32_t, uint32_t>> seen;
-  std::vector<uint32_t> lengths;
+  const std::vector<uint32_t> lengths = lineLengths(document->source);
   std::vector<NodeInfo> tokens;
   for (const NodeInfo& candidate : candidates) {
     const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);
     if (!seen.emplace(start.row, start.column).second) continue;
-    splitByLine(candidate, document->source, lengths, tokens);
+    splitByLine(candidate, lengths, tokens);
   }
   std::stable_sort(tokens.begin(), tokens.end(), [](const NodeInfo& a, const NodeInfo& b) {
     return a.startPoint.row != b.startPoint.row ? a.startPoint.row < b.startPoint.row
