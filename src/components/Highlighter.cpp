@@ -85,11 +85,14 @@ std::vector<uint32_t> lineLengths(const std::string& source) {
   }
 }
 
-// The protocol's tokens lie on one line each and stop before its line break
-// (a comment line's length counts its CR), so a node becomes one token per
-// line it covers, each cut at the end of that line's content; empty pieces
-// are left out.
+// The protocol's tokens lie on one line each, so a node over several lines
+// becomes one token per line it covers, each cut at the end of that line's
+// content (before its CR LF); empty pieces are left out.
 void splitByLine(const NodeInfo& node, const std::vector<uint32_t>& lengths, std::vector<NodeInfo>& out) {
+  if (node.startPoint.row == node.endPoint.row) {
+    out.push_back(node);
+    return;
+  }
   for (uint32_t row = node.startPoint.row; row <= node.endPoint.row; ++row) {
     const uint32_t lineEnd = row < lengths.size() ? lengths[row] : 0;
     const uint32_t start = row == node.startPoint.row ? node.startPoint.column : 0;

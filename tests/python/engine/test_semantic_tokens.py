@@ -184,7 +184,7 @@ def test_a_yaml_node_over_several_lines_gives_one_token_per_line(tokens, annotat
     assert rendered == annotated
 
 
-def test_crlf_line_ends_stay_out_of_tokens(tokens):
+def test_crlf_line_ends_stay_out_of_yaml_tokens(tokens):
     annotated = (".Section Intro\r\n"
                  "  $property[[label]]$operator[[:]] $string[[intro]]\r\n"
                  "  $property[[caption]]$operator[[:]] $string[[|]]\r\n"
@@ -192,7 +192,8 @@ def test_crlf_line_ends_stay_out_of_tokens(tokens):
                  "$string[[    two]]\r\n"
                  "\r\n"
                  "Text.\r\n"
-                 "$comment[[% a comment]]\r\n"
+                 # A comment line's token runs over its whole line, CR included.
+                 "$comment[[% a comment\r]]\n"
                  "More text.\r\n")
     rendered, _ = tokens(annotated)
     assert rendered == annotated
