@@ -15,6 +15,22 @@ Diagnostic syntaxError(Range range, std::string message) {
   return Diagnostic(range, std::move(message), "source", DiagnosticSeverity::Error);
 }
 
+// A missing node has no width; its diagnostic covers the character at its
+// place, or one character past the end of a line. Widening by a byte before
+// converting would cover nothing before a multi-byte character and leave a
+// byte column past the end of a line.
+Range missingNodeRange(const KobuDocument* document, TSNode node) {
+  const TSPoint point = ts_node_start_point(node);
+  const uint32_t offset = ts_node_start_byte(node);
+  const std::string& source = document->source;
+  int units = 1;
+  if (offset < source.size() && source[offset] != '\n') {
+    units = UTF8toUTF16Mapping::utf8CharLen(static_cast<unsigned char>(source[offset])) == 4 ? 2 : 1;
+  }
+  const TSPoint start = document->utfMappings->utf8ToUtf16(point.row, point.column);
+  return Range(Position(start.row, start.column), Position(start.row, start.column + units));
+}
+
 }  // namespace
 
 Linter::Linter(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
@@ -56,12 +72,8 @@ void Linter::diagnoseMissingNodes(const KobuDocument* document, std::vector<Diag
   while (more) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     if (ts_node_is_missing(node)) {
-      const TSPoint start = ts_node_start_point(node);
-      const TSPoint end = ts_node_end_point(node);
-      // Widened by one byte so that the zero-width node covers the character at its place.
-      Range range(Position(start.row, start.column), Position(end.row, end.column + 1));
-      document->utfMappings->utf8ToUtf16(range);
-      diagnostics.push_back(syntaxError(range, std::string("Syntax error: MISSING ") + ts_node_type(node)));
+      diagnostics.push_back(
+          syntaxError(missingNodeRange(document, node), std::string("Syntax error: MISSING ") + ts_node_type(node)));
     }
     if (ts_tree_cursor_goto_first_child(&cursor)) continue;
     while (!(more = ts_tree_cursor_goto_next_sibling(&cursor)) && ts_tree_cursor_goto_parent(&cursor)) {

@@ -1,0 +1,131 @@
+"""Diagnostics: syntax errors and missing tokens, in UTF-16 columns."""
+
+import pytest
+
+from corpus import cases
+from support import kobuan, run_isolated, span
+
+CLEAN_CASES = [c for name in ("document.txt", "blocks.txt", "inline.txt", "scanner.txt") for c in cases(name)]
+ERROR_CASES = [c for c in cases("errors.txt") if "error" in c.attributes]
+
+
+def diagnostics(tmp_path, test_dialect, text: str):
+    """The diagnostics of one document written byte for byte."""
+    root = tmp_path / "workspace"
+    root.mkdir()
+    path = root / "doc.kob"
+    path.write_bytes(text.encode("utf-8"))
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.load_workspace(root.as_uri())
+    return analyzer.diagnose(kobuan.TextDocumentIdentifier(path.as_uri()))
+
+
+def described(found):
+    return [(d.message, span(d.range)) for d in found]
+
+
+@pytest.mark.parametrize("case", CLEAN_CASES, ids=[c.name for c in CLEAN_CASES])
+def test_the_grammars_valid_examples_give_no_diagnostics(tmp_path, test_dialect, case):
+    assert described(diagnostics(tmp_path, test_dialect, case.input)) == []
+
+
+@pytest.mark.parametrize("case", ERROR_CASES, ids=[c.name for c in ERROR_CASES])
+def test_each_syntax_error_of_the_grammar_is_reported(tmp_path, test_dialect, case):
+    found = diagnostics(tmp_path, test_dialect, case.input)
+    assert found
+    lines = case.input.split("\n")
+    for d in found:
+        assert d.message.startswith("Syntax error")
+        assert (d.source, d.severity) == ("source", kobuan.DiagnosticSeverity.Error)
+        assert 0 <= d.range.start.line <= d.range.end.line < len(lines)
+
+
+def test_errors_come_before_missing_tokens(load):
+    loaded = load({"a.kob": ".S A\n\nx .ab:$missing[[ ]]y\nz $error[[.b:x]] w\n"})
+    marks = loaded.workspace.marks["a.kob"]
+    assert described(loaded.analyzer.diagnose(loaded.doc("a.kob"))) == [
+        ("Syntax error", marks.range("error")),
+        ("Syntax error: MISSING short_inner_environment_body", marks.range("missing")),
+    ]
+
+
+# Astral characters count two UTF-16 units, other letters one, whatever
+# their length in bytes; CR LF line ends change no column.
+@pytest.mark.parametrize("newline", ["\n", "\r\n"], ids=["lf", "crlf"])
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        # An unparseable short inner environment (a one-letter type).
+        (".S A\n\nGrüße 😀 [[.b:x]] y\n", "Syntax error"),
+        # An unclosed quote: the error runs to the next line and is cut to
+        # the character where it starts.
+        (".S A\n\n😀 [[\"]]x\n", "Syntax error"),
+        # A short inner environment without a body: the missing token
+        # covers the character where the body should be.
+        (".S A\n\nx 😀 .ab:[[ ]]y\n", "Syntax error: MISSING short_inner_environment_body"),
+    ],
+    ids=["error", "multi-line-error", "missing"],
+)
+def test_ranges_are_in_utf16_characters(load, text, message, newline):
+    loaded = load({"a.kob": text.replace("\n", newline)})
+    expected = loaded.workspace.marks["a.kob"].range()
+    assert described(loaded.analyzer.diagnose(loaded.doc("a.kob"))) == [(message, expected)]
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        (".S A\n\nü .ab:^\nx\n", "Syntax error: MISSING short_inner_environment_body"),
+        (".S A\n\nx 😀 $ab c^", "Syntax error: MISSING $"),
+    ],
+    ids=["body-at-line-end", "dollar-at-end-of-text"],
+)
+def test_a_missing_token_at_the_end_of_a_line_covers_one_character_past_it(load, text, message):
+    loaded = load({"a.kob": text})
+    line, character = loaded.position("a.kob").line, loaded.position("a.kob").character
+    assert described(loaded.analyzer.diagnose(loaded.doc("a.kob"))) == [
+        (message, ((line, character), (line, character + 1)))]
+
+
+def test_diagnostics_follow_the_edited_text(load):
+    loaded = load({"a.kob": ".S A\n\nclean\n"})
+    assert loaded.analyzer.diagnose(loaded.doc("a.kob")) == []
+    loaded.analyzer.document_did_change(loaded.doc("a.kob"), ".S A\n\n😀 .b:x\n")
+    assert described(loaded.analyzer.diagnose(loaded.doc("a.kob"))) == [("Syntax error", ((2, 3), (2, 7)))]
+    loaded.analyzer.document_did_change(loaded.doc("a.kob"), ".S A\n\nclean again\n")
+    assert loaded.analyzer.diagnose(loaded.doc("a.kob")) == []
+
+
+@pytest.mark.parametrize("broken", [False, True], ids=["clean", "broken"])
+def test_a_deeply_nested_document_does_not_exhaust_the_stack(tmp_path, test_dialect, broken):
+    # Verbose inner environments nested a thousand deep make a tree some
+    # three thousand nodes deep; the requests then run on a thread with a
+    # small stack, which a walk as deep as the tree would overflow.
+    depth = 1000
+    closing = depth - 1 if broken else depth
+    root = tmp_path / "workspace"
+    root.mkdir()
+    path = root / "deep.kob"
+    path.write_text(".S A\n\n" + '"' * depth + "x" + '".ab' * closing + "\n", encoding="utf-8")
+    finished = run_isolated(f"""
+        import threading
+        import kobuan
+        analyzer = kobuan.KobuAnalyzer()
+        analyzer.set_dialect({str(test_dialect)!r})
+        analyzer.load_workspace({root.as_uri()!r})
+        document = kobuan.TextDocumentIdentifier({path.as_uri()!r})
+        results = {{}}
+        def requests():
+            results["diagnostics"] = [d.message for d in analyzer.diagnose(document)]
+            results["folds"] = len(analyzer.folding_ranges(document))
+        threading.stack_size(256 * 1024)
+        worker = threading.Thread(target=requests)
+        worker.start()
+        worker.join()
+        print(bool(results["diagnostics"]), results["folds"])
+    """)
+    assert finished.returncode == 0, finished.stderr
+    reported, folds = finished.stdout.split()
+    assert reported == str(broken)
+    assert int(folds) >= 1

@@ -1,0 +1,311 @@
+"""The analyzer's lifecycle: which projects hold which documents after loading,
+opening, editing, renaming and deleting, seen through the requests."""
+
+from pathlib import Path
+
+import pytest
+
+from support import kobuan, run_isolated, span
+
+EMPTY = ("", ((0, 0), (0, 0)))
+
+
+def defining(label: str, title: str = "S") -> str:
+    """A document part whose label the others refer to; the label is the
+    range "decl"."""
+    return f".Section {title}\n  label: $decl[[{label}]]\n"
+
+
+def citing(label: str, own: str) -> str:
+    """A document part that refers to a label; the cursor is on the reference."""
+    return f".Section C\n  label: {own}\n\nSee .ref:^{label} here.\n"
+
+
+def definition(analyzer, uri: str, position: tuple[int, int]):
+    found = analyzer.go_to_definition(kobuan.DefinitionParams(kobuan.TextDocumentIdentifier(uri),
+                                                              kobuan.Position(*position)))
+    return found.uri, span(found.range)
+
+
+def folds(analyzer, uri: str) -> int:
+    return len(analyzer.folding_ranges(kobuan.TextDocumentIdentifier(uri)))
+
+
+def analyzer_for(root: Path, dialect) -> "kobuan.KobuAnalyzer":
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(dialect))
+    analyzer.load_workspace(root.resolve().as_uri())
+    return analyzer
+
+
+class Setup:
+    """A loaded workspace with shortcuts by relative path."""
+
+    def __init__(self, loaded):
+        self.loaded = loaded
+        self.analyzer = loaded.analyzer
+        self.workspace = loaded.workspace
+
+    def uri(self, relative):
+        return self.workspace.uri(relative)
+
+    def decl(self, relative):
+        return self.uri(relative), self.workspace.marks[relative].range("decl")
+
+    def cite(self, relative, name=""):
+        return definition(self.analyzer, self.uri(relative), self.workspace.marks[relative].point(name))
+
+    def folds(self, relative):
+        return folds(self.analyzer, self.uri(relative))
+
+
+@pytest.fixture
+def nested(load):
+    """Project folders a and a/b, and a document outside both."""
+    return Setup(load({
+        "a/Kobfile": "",
+        "a/b/Kobfile": "",
+        "a/b/x.kob": defining("x-label") + "\nSee .ref:^y-label here.\n",
+        "a/y.kob": defining("y-label") + "\nSee .ref:^x-label here.\n",
+        "top.kob": ".Section T\n  label: top\n\nSee .ref:$x^x-label and .ref:$y^y-label here.\n",
+    }))
+
+
+def test_without_a_kobfile_one_project_holds_every_document(load):
+    s = Setup(load({
+        "a.kob": defining("a-label"),
+        "deep/er/b.kob": citing("a-label", "b"),
+        "c.KOB": defining("c"),
+        "notes.txt": defining("n"),
+    }))
+    assert s.cite("deep/er/b.kob") == s.decl("a.kob")
+    assert s.folds("a.kob") == 1
+    # Only the exact extension ".kob" makes a document.
+    assert s.folds("c.KOB") == 0
+    assert s.folds("notes.txt") == 0
+
+
+def test_nested_project_folders_each_hold_the_documents_under_them(nested):
+    # a/b/x.kob belongs to a and to a/b: from a/y.kob it is found.
+    assert nested.cite("a/y.kob") == nested.decl("a/b/x.kob")
+    # a/y.kob belongs to a only, top.kob to the fall-back project only.
+    assert nested.cite("a/b/x.kob") == EMPTY
+    assert nested.cite("top.kob", "x") == EMPTY
+    assert nested.cite("top.kob", "y") == EMPTY
+
+
+def test_a_change_reaches_every_copy_of_a_document(nested):
+    moved = ".Section X\n  see: y-label\n  label: x-label\n\nSee .ref:y-label here.\n"
+    nested.analyzer.document_did_change(kobuan.TextDocumentIdentifier(nested.uri("a/b/x.kob")), moved)
+    # Project a answers from its own copy, which follows the edit too.
+    assert nested.cite("a/y.kob") == (nested.uri("a/b/x.kob"), ((2, 9), (2, 16)))
+
+
+def test_a_kobfile_that_is_a_folder_makes_no_project(load):
+    s = Setup(load({"p/Kobfile/readme.txt": "", "p/d.kob": defining("d-label"), "z.kob": citing("d-label", "z")}))
+    assert s.cite("z.kob") == s.decl("p/d.kob")
+    # A document created later under p goes to the fall-back project too.
+    s.workspace.path("p/new.kob").write_text(".Section N\n  label: n\n\nSee .ref:d-label here.\n", encoding="utf-8")
+    s.analyzer.open_document(kobuan.TextDocumentIdentifier(s.uri("p/new.kob")))
+    assert definition(s.analyzer, s.uri("p/new.kob"), (3, 9)) == s.decl("p/d.kob")
+
+
+def test_open_before_load_loads_nothing(workspace, test_dialect):
+    written = workspace({"a.kob": defining("a")})
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.open_document(kobuan.TextDocumentIdentifier(written.uri("a.kob")))
+    assert folds(analyzer, written.uri("a.kob")) == 0
+    analyzer.load_workspace(written.root.resolve().as_uri())
+    assert folds(analyzer, written.uri("a.kob")) == 1
+
+
+def test_open_places_new_documents_and_leaves_loaded_ones_alone(load, tmp_path):
+    s = Setup(load({"q/Kobfile": "", "q/e.kob": defining("e-label"), "z.kob": citing("e-label", "z")}))
+    assert s.cite("z.kob") == EMPTY
+
+    # Loaded already: the file on disk is not read again.
+    s.workspace.path("q/e.kob").write_text(".include gone.kob\n", encoding="utf-8")
+    s.analyzer.open_document(kobuan.TextDocumentIdentifier(s.uri("q/e.kob")))
+    assert s.folds("q/e.kob") == 1
+
+    # New under q: it joins q's project.
+    s.workspace.path("q/f.kob").write_text(".Section F\n  label: f\n\nSee .ref:e-label here.\n", encoding="utf-8")
+    s.analyzer.open_document(kobuan.TextDocumentIdentifier(s.uri("q/f.kob")))
+    assert definition(s.analyzer, s.uri("q/f.kob"), (3, 9)) == s.decl("q/e.kob")
+
+    # Outside the workspace and under no project folder: the fall-back project.
+    outside = tmp_path / "outside" / "o.kob"
+    outside.parent.mkdir()
+    outside.write_text(".Section O\n  label: o\n\nSee .ref:z here.\n", encoding="utf-8")
+    s.analyzer.open_document(kobuan.TextDocumentIdentifier(outside.as_uri()))
+    assert definition(s.analyzer, outside.as_uri(), (3, 9)) == (s.uri("z.kob"), ((1, 9), (1, 10)))
+
+
+def test_a_change_for_an_unloaded_document_is_dropped(load):
+    s = Setup(load({"a.kob": defining("a")}))
+    new = kobuan.TextDocumentIdentifier(s.uri("new.kob"))
+    s.analyzer.document_did_change(new, ".Section N\n  label: n\n")
+    assert s.folds("new.kob") == 0
+    # Nor is it remembered: opening reads the file.
+    s.workspace.path("new.kob").write_text(".Section N\n  label: n\n\n\n.Section M\n  label: m\n", encoding="utf-8")
+    s.analyzer.open_document(new)
+    assert s.folds("new.kob") == 2
+
+
+def test_uris_differing_in_ascii_case_name_the_same_document(load):
+    s = Setup(load({"dir/a.kob": defining("a-label"), "dir/c.kob": citing("a-label", "c"), "dir/ä.kob": defining("u")}))
+    upper = s.uri("dir/c.kob").replace("/dir/c.kob", "/DIR/C.KOB")
+    escaped = s.uri("dir/c.kob").replace("/dir/c.kob", "/dir/%63.kob")
+    position = s.workspace.marks["dir/c.kob"].point()
+    # The answer names the file as it is on disk.
+    assert definition(s.analyzer, upper, position) == s.decl("dir/a.kob")
+    assert definition(s.analyzer, escaped, position) == s.decl("dir/a.kob")
+
+    s.analyzer.document_did_change(kobuan.TextDocumentIdentifier(upper), ".include a.kob\n")
+    assert s.folds("dir/c.kob") == 0
+    # Only ASCII letters fold.
+    assert s.folds("dir/ä.kob") == 1
+    assert folds(s.analyzer, s.uri("dir/ä.kob").replace("%C3%A4", "%C3%84")) == 0
+
+
+def test_a_workspace_under_folders_with_capitals(tmp_path, test_dialect):
+    root = tmp_path / "Ann" / "My Notes"
+    book = root / "Book"
+    book.mkdir(parents=True)
+    (book / "Kobfile").write_text("", encoding="utf-8")
+    (book / "Intro.kob").write_text(".Section I\n  label: intro\n", encoding="utf-8")
+    (book / "Main.kob").write_text(".include Intro.kob\n\n.Section M\n  label: m\n\nSee .ref:intro here.\n",
+                                   encoding="utf-8")
+    analyzer = analyzer_for(root, test_dialect)
+    intro = ((1, 9), (1, 14))
+
+    # Read from the true paths, and answered with URIs of the true paths.
+    assert folds(analyzer, (book / "Main.kob").as_uri()) == 2
+    assert definition(analyzer, (book / "Main.kob").as_uri(), (5, 9)) == ((book / "Intro.kob").as_uri(), intro)
+    assert definition(analyzer, (book / "Main.kob").as_uri(), (0, 10)) == (
+        (book / "Intro.kob").as_uri(), ((0, 0), (0, 0)))
+
+    # Opened later: read from disk and placed in Book's project.
+    (book / "Later One.kob").write_text(".Section L\n  label: l\n\nSee .ref:intro here.\n", encoding="utf-8")
+    analyzer.open_document(kobuan.TextDocumentIdentifier((book / "Later One.kob").as_uri()))
+    assert definition(analyzer, (book / "Later One.kob").as_uri(), (3, 9)) == ((book / "Intro.kob").as_uri(), intro)
+
+    edit = analyzer.rename_files([((book / "Intro.kob").as_uri(), (book / "Opening.kob").as_uri())])
+    assert definition(analyzer, (book / "Main.kob").as_uri(), (5, 9)) == ((book / "Opening.kob").as_uri(), intro)
+    assert {uri: [(span(e.range), e.new_text) for e in edits] for uri, edits in edit.changes.items()} == {
+        (book / "Main.kob").as_uri(): [(((0, 9), (0, 18)), "Opening.kob")]}
+
+    analyzer.did_delete_files([(book / "Opening.kob").as_uri()])
+    assert definition(analyzer, (book / "Main.kob").as_uri(), (5, 9)) == EMPTY
+
+
+def test_renaming_a_document_moves_it_without_reading_it(load):
+    s = Setup(load({
+        "Kobfile": "",
+        "a.kob": defining("a-label"),
+        "c.kob": ".include $include[[a.kob]]\n\n" + citing("a-label", "c"),
+    }))
+    edit = s.analyzer.rename_files([(s.uri("a.kob"), s.uri("b.kob"))])
+    assert s.folds("a.kob") == 0
+    assert s.folds("b.kob") == 1
+    assert s.cite("c.kob") == (s.uri("b.kob"), s.workspace.marks["a.kob"].range("decl"))
+    # The moved path reaches the rewriting of includes.
+    assert {uri: [(span(e.range), e.new_text) for e in edits] for uri, edits in edit.changes.items()} == {
+        s.uri("c.kob"): [(s.workspace.marks["c.kob"].range("include"), "b.kob")]}
+
+
+def test_renaming_a_document_into_another_project_folder(load):
+    s = Setup(load({
+        "p1/Kobfile": "",
+        "p2/Kobfile": "",
+        "p1/a.kob": defining("a-label"),
+        "p1/c.kob": citing("a-label", "c"),
+        "p2/d.kob": citing("a-label", "d"),
+    }))
+    assert (s.cite("p1/c.kob"), s.cite("p2/d.kob")) == (s.decl("p1/a.kob"), EMPTY)
+    s.analyzer.rename_files([(s.uri("p1/a.kob"), s.uri("p2/a.kob"))])
+    assert (s.cite("p1/c.kob"), s.cite("p2/d.kob")) == (EMPTY, (s.uri("p2/a.kob"), s.decl("p1/a.kob")[1]))
+
+
+def test_renaming_a_document_of_nested_projects_leaves_no_stale_copy(nested):
+    nested.analyzer.rename_files([(nested.uri("a/b/x.kob"), nested.uri("a/b/w.kob"))])
+    assert nested.folds("a/b/x.kob") == 0
+    assert nested.folds("a/b/w.kob") == 2
+    assert nested.cite("a/y.kob")[0] != nested.uri("a/b/x.kob")
+
+
+def test_renaming_a_document_to_another_extension_unloads_it(nested):
+    edit = nested.analyzer.rename_files([(nested.uri("a/b/x.kob"), nested.uri("a/b/x.txt"))])
+    assert edit.changes == {}
+    assert nested.folds("a/b/x.kob") == 0
+    # Gone from both projects that held it.
+    assert nested.cite("a/y.kob") == EMPTY
+
+
+def test_renaming_a_folder_or_a_file_to_kob_changes_nothing(load):
+    s = Setup(load({"sub/a.kob": defining("a"), "x.txt": defining("x")}))
+    edit = s.analyzer.rename_files([(s.uri("sub"), s.uri("moved")), (s.uri("x.txt"), s.uri("x.kob"))])
+    assert edit.changes == {}
+    assert (s.folds("sub/a.kob"), s.folds("moved/a.kob")) == (1, 0)
+    s.workspace.path("x.txt").rename(s.workspace.path("x.kob"))
+    assert s.folds("x.kob") == 0
+
+
+def test_deleting_a_document_unloads_every_copy_and_a_folder_changes_nothing(nested):
+    nested.analyzer.did_delete_files([nested.uri("a/b"), nested.uri("a/none.kob")])
+    assert nested.cite("a/y.kob") == nested.decl("a/b/x.kob")
+    nested.analyzer.did_delete_files([nested.uri("a/b/x.kob")])
+    assert nested.folds("a/b/x.kob") == 0
+    assert nested.cite("a/y.kob") == EMPTY
+    assert nested.cite("a/b/x.kob") == EMPTY
+
+
+@pytest.mark.parametrize("suffix", ["", "/"], ids=["same-uri", "trailing-slash"])
+def test_loading_the_same_root_again_replaces_the_earlier_load(load, suffix):
+    s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c"), "gone.kob": defining("g")}))
+    s.analyzer.document_did_change(kobuan.TextDocumentIdentifier(s.uri("c.kob")), ".include a.kob\n")
+    s.workspace.path("a.kob").write_text(".Section S\n  see: c\n  label: a-label\n", encoding="utf-8")
+    s.workspace.path("gone.kob").unlink()
+
+    s.analyzer.load_workspace(s.workspace.root.resolve().as_uri() + suffix)
+    # What is on disk now, and nothing of the earlier load.
+    assert s.cite("c.kob") == (s.uri("a.kob"), ((2, 9), (2, 16)))
+    assert s.folds("gone.kob") == 0
+
+
+def test_another_root_is_loaded_beside_the_first(tmp_path, test_dialect):
+    for name in ("one", "two"):
+        (tmp_path / name).mkdir()
+        (tmp_path / name / f"{name}.kob").write_text(
+            f".Section S\n  label: {name}\n\nSee .ref:one and .ref:two here.\n", encoding="utf-8")
+    analyzer = analyzer_for(tmp_path / "one", test_dialect)
+    analyzer.load_workspace((tmp_path / "two").as_uri())
+    one, two = (tmp_path / "one" / "one.kob").as_uri(), (tmp_path / "two" / "two.kob").as_uri()
+    # Each root keeps its own projects.
+    assert definition(analyzer, one, (3, 9)) == (one, ((1, 9), (1, 12)))
+    assert definition(analyzer, one, (3, 22)) == EMPTY
+    assert definition(analyzer, two, (3, 22)) == (two, ((1, 9), (1, 12)))
+    assert definition(analyzer, two, (3, 9)) == EMPTY
+
+
+def test_requests_before_a_dialect_is_set_do_not_crash(tmp_path):
+    (tmp_path / "a.kob").write_text(".Section S\n  label: a\n\nSee .ref:a and \"x\"@a here.\n", encoding="utf-8")
+    finished = run_isolated(f"""
+        import kobuan
+        analyzer = kobuan.KobuAnalyzer()
+        analyzer.load_workspace({tmp_path.as_uri()!r})
+        document = kobuan.TextDocumentIdentifier({(tmp_path / "a.kob").as_uri()!r})
+        for line, character in [(0, 2), (1, 4), (1, 9), (3, 9), (3, 20)]:
+            position = kobuan.Position(line, character)
+            analyzer.hover(kobuan.TextDocumentPositionParams(document, position))
+            analyzer.go_to_definition(kobuan.DefinitionParams(document, position))
+            analyzer.complete(kobuan.CompletionParams(document, position, None))
+            analyzer.references(kobuan.ReferenceParams(document, position, True))
+            analyzer.rename(kobuan.RenameParams(document, position, "b"))
+        analyzer.semantic_tokens(document)
+        print(len(analyzer.diagnose(document)), len(analyzer.folding_ranges(document)))
+    """)
+    assert finished.returncode == 0, finished.stderr
+    # Syntax needs no dialect.
+    assert finished.stdout.split() == ["0", "2"]
