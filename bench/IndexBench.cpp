@@ -1,0 +1,138 @@
+// Indexing the referencable values of a document with N meta blocks, each
+// holding a label, under a dialect that refers to labels through environments,
+// a meta-block field and "#". BM_Index rebuilds the index alone and must fit
+// O(N). BM_Update runs the whole update of an editor change (reparse, meta
+// blocks, mapping, comments, index) and reports the complexity it fits.
+//
+//   build/IndexBench --benchmark_min_time=0.5
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dialect/DialectManager.h"
+#include "document/DialectedKobuDocument.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const dialect = R"(name: bench
+version_code: 1
+version_name: one
+description: Labels referred to in several ways.
+implicit_outer_environment: quote
+document_parts:
+  - name: Section
+    description: A section.
+    meta_block:
+      required_fields:
+        - name: label
+      optional_fields:
+        - name: see
+          references:
+            - meta_key: label
+kobjects:
+  - name: Theorem
+    description: A theorem.
+    meta_block:
+      optional_fields:
+        - name: label
+environments:
+  - name: ref
+    description: Any label.
+    references:
+      - meta_key: label
+  - name: eqref
+    description: A kobject's label.
+    references:
+      - meta_key: label
+        structure_type: kobject
+  - name: secref
+    description: A section's label.
+    references:
+      - meta_key: label
+        structure_type: document_part
+        structure_name: Section
+shorthands:
+  hash:
+    description: A numbered reference.
+    references:
+      - meta_key: label
+)";
+
+// The files of this run, removed when it ends.
+struct BenchFolder {
+  BenchFolder() : path(fs::temp_directory_path() / ("kobu-index-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+    std::ofstream(path / "dialect.yaml") << dialect;
+    DialectManager::getInstance()->loadDialect((path / "dialect.yaml").string());
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+
+  const fs::path path;
+};
+
+// Sections of two meta blocks each (the section's and a theorem's), every
+// label referred to from the text and from the next section's "see".
+std::string generateDocument(int metaBlocks) {
+  std::string text;
+  for (int i = 0; i < metaBlocks / 2; ++i) {
+    const std::string n = std::to_string(i);
+    text += ".Section Part " + n + "\n  label: sec-" + n + "\n  see: sec-" + std::to_string(i > 0 ? i - 1 : 0) +
+            "\n\nText .ref:sec-" + n + " and \"this\"#thm-" + n + " here.\n\n\n.Theorem:\n  label: thm-" + n +
+            "\n\n  Body .eqref:thm-" + n + " end.\n\n\n";
+  }
+  return text;
+}
+
+DialectedKobuDocument& document(int metaBlocks) {
+  static BenchFolder folder;
+  const fs::path path = folder.path / ("doc-" + std::to_string(metaBlocks) + ".kob");
+  std::ofstream(path) << generateDocument(metaBlocks);
+  static std::unique_ptr<DialectedKobuDocument> current;
+  current = std::make_unique<DialectedKobuDocument>(path);
+  if (ts_node_has_error(ts_tree_root_node(current->tree.get())) ||
+      current->metaBlocks.size() != static_cast<size_t>(metaBlocks) ||
+      current->getReferencablesBy("ref").size() != static_cast<size_t>(metaBlocks)) {
+    std::fputs("the generated document does not parse into labelled meta blocks\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+void BM_Index(benchmark::State& state) {
+  DialectedKobuDocument& indexed = document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    indexed.index();
+    benchmark::DoNotOptimize(indexed.referencablesByReference.size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_Update(benchmark::State& state) {
+  DialectedKobuDocument& updated = document(static_cast<int>(state.range(0)));
+  const std::string source = updated.source;
+  for (auto _ : state) {
+    std::string text = source;
+    updated.updateSource(text);
+    benchmark::DoNotOptimize(updated.referencablesByReference.size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_Index)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
