@@ -64,12 +64,9 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
   const KobuProject* project = analyzer->getProjectByDocument(document);
   if (project == nullptr) return;
   const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_set_point_range(cursor.get(), point, TSPoint{point.row, point.column + 1});
-  ts_query_cursor_exec(cursor.get(), query(includeCollisionQuery), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
   // Inside a block or kobject a dot starts an environment, not an include.
-  if (ts_query_cursor_next_match(cursor.get(), &match)) return;
+  const TSNode root = ts_tree_root_node(document->tree.get());
+  if (kobuQuery(includeCollisionQuery).first(root, point, TSPoint{point.row, point.column + 1})) return;
 
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(document->documentPath.parent_path(), error);
@@ -91,13 +88,11 @@ void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const Comp
   if (document == nullptr) return;
   const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
   if (point.column < 2) return;
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_set_point_range(cursor.get(), TSPoint{point.row, point.column - 2},
-                                  TSPoint{point.row, point.column + 1});
-  ts_query_cursor_exec(cursor.get(), query(shortInnerEnvironmentQuery), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
-  if (!ts_query_cursor_next_match(cursor.get(), &match) || match.capture_count == 0) return;
-  searchProjectForReferencables(items, document, document->getNodeText(match.captures[0].node));
+  const std::optional<TSNode> type =
+      kobuQuery(shortInnerEnvironmentQuery)
+          .first(ts_tree_root_node(document->tree.get()), TSPoint{point.row, point.column - 2},
+                 TSPoint{point.row, point.column + 1});
+  if (type) searchProjectForReferencables(items, document, document->getNodeText(*type));
 }
 
 void Completer::completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params) {

@@ -15,7 +15,10 @@ void Component::prepareQueries() {
         ts_query_new(language, text.data(), static_cast<uint32_t>(text.size()), &errorOffset, &errorType));
     if (!compiled) utils::reportQueryError(name, errorOffset, errorType);
     queries.insert_or_assign(name, std::move(compiled));
+    if (language == tree_sitter_kobu()) kobuQueries.insert_or_assign(name, NodeQuery(text));
   }
 }
 
 const TSQuery* Component::query(const std::string& name) const { return queries.at(name).get(); }
+
+const NodeQuery& Component::kobuQuery(const std::string& name) const { return kobuQueries.at(name); }

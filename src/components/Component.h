@@ -6,6 +6,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "document/NodeQuery.h"
 #include "document/TSHandles.h"
 
 class KobuAnalyzer;
@@ -14,6 +15,8 @@ class KobuAnalyzer;
 // compiled queries. Each feature declares its queries as a static table of
 // (language, text) keyed by query name; the table is compiled once, when the
 // component is constructed, and a malformed query ends that construction.
+// Kobu queries are run as NodeQuery walks, which stay linear on long
+// documents; YAML queries run on the small trees of meta blocks.
 class Component {
  public:
   using QueryTable = std::unordered_map<std::string, std::pair<const TSLanguage*, std::string>>;
@@ -30,9 +33,11 @@ class Component {
   // Called last by each derived constructor, so that its own table is used.
   void prepareQueries();
   const TSQuery* query(const std::string& name) const;
+  const NodeQuery& kobuQuery(const std::string& name) const;
 
   KobuAnalyzer* analyzer;
   std::unordered_map<std::string, TSQueryPtr> queries;
+  std::unordered_map<std::string, NodeQuery> kobuQueries;
 };
 
 extern "C" const TSLanguage* tree_sitter_kobu();

@@ -17,21 +17,18 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
   std::vector<FoldingRange> ranges;
   const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
   if (document == nullptr) return ranges;
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_exec(cursor.get(), query(foldableTypesQuery), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    for (uint16_t i = 0; i < match.capture_count; ++i) {
-      const TSPoint start = ts_node_start_point(match.captures[i].node);
-      const TSPoint end = ts_node_end_point(match.captures[i].node);
-      FoldingRange range;
-      range.start_line = start.row;
-      range.start_character = start.column;
-      range.end_line = end.row;
-      range.end_character = end.column;
-      range.kind = "region";
-      ranges.push_back(std::move(range));
-    }
-  }
+  kobuQuery(foldableTypesQuery)
+      .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {
+        const TSPoint start = ts_node_start_point(node);
+        const TSPoint end = ts_node_end_point(node);
+        FoldingRange range;
+        range.start_line = start.row;
+        range.start_character = start.column;
+        range.end_line = end.row;
+        range.end_character = end.column;
+        range.kind = "region";
+        ranges.push_back(std::move(range));
+        return true;
+      });
   return ranges;
 }

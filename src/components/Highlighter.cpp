@@ -138,7 +138,11 @@ std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& 
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
 
   std::vector<NodeInfo> candidates;
-  addCaptures(query(kobuHighlightQuery), document->tree.get(), 0, candidates);
+  kobuQuery(kobuHighlightQuery)
+      .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string& capture, TSNode) {
+        candidates.push_back(NodeInfo{ts_node_start_point(node), ts_node_end_point(node), capture});
+        return true;
+      });
   addMetaBlocksNodes(document, candidates);
   addCommentNodes(document, candidates);
 

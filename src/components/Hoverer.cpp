@@ -21,16 +21,15 @@ std::string Hoverer::hover(const TextDocumentPositionParams& params) {
   const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return {};
   const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
   // Only the one byte at the cursor: a cursor just past a type word is not on it.
-  ts_query_cursor_set_point_range(cursor.get(), point, TSPoint{point.row, point.column + 1});
-  ts_query_cursor_exec(cursor.get(), query(hoverableNodesQuery), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
+  const std::optional<TSNode> node =
+      kobuQuery(hoverableNodesQuery)
+          .first(ts_tree_root_node(document->tree.get()), point, TSPoint{point.row, point.column + 1});
   std::string nodeType;
   std::string nodeText;
-  if (ts_query_cursor_next_match(cursor.get(), &match) && match.capture_count > 0) {
-    nodeType = ts_node_type(match.captures[0].node);
-    nodeText = document->getNodeText(match.captures[0].node);
+  if (node) {
+    nodeType = ts_node_type(*node);
+    nodeText = document->getNodeText(*node);
   }
   return DialectManager::getInstance()->getDescription(nodeType, nodeText);
 }

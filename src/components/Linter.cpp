@@ -47,21 +47,17 @@ std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifie
 }
 
 void Linter::diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_exec(cursor.get(), query(errorNodesQuery), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    for (uint16_t i = 0; i < match.capture_count; ++i) {
-      const TSNode node = match.captures[i].node;
-      const TSPoint start = ts_node_start_point(node);
-      const TSPoint end = ts_node_end_point(node);
-      Range range(Position(start.row, start.column), Position(end.row, end.column));
-      document->utfMappings->utf8ToUtf16(range);
-      // A region over several lines is shown as the character where it starts.
-      if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
-      diagnostics.push_back(syntaxError(range, "Syntax error"));
-    }
-  }
+  kobuQuery(errorNodesQuery)
+      .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {
+        const TSPoint start = ts_node_start_point(node);
+        const TSPoint end = ts_node_end_point(node);
+        Range range(Position(start.row, start.column), Position(end.row, end.column));
+        document->utfMappings->utf8ToUtf16(range);
+        // A region over several lines is shown as the character where it starts.
+        if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
+        diagnostics.push_back(syntaxError(range, "Syntax error"));
+        return true;
+      });
 }
 
 void Linter::diagnoseMissingNodes(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {

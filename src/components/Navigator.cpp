@@ -72,12 +72,8 @@ const Component::QueryTable& Navigator::getQueryStringByName() const { return qu
 std::optional<TSNode> Navigator::nodeAt(const KobuDocument* document, const Position& position,
                                         const std::string& queryName) {
   const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_set_point_range(cursor.get(), point, TSPoint{point.row, point.column + 1});
-  ts_query_cursor_exec(cursor.get(), query(queryName), ts_tree_root_node(document->tree.get()));
-  TSQueryMatch match;
-  if (!ts_query_cursor_next_match(cursor.get(), &match) || match.capture_count == 0) return std::nullopt;
-  return match.captures[0].node;
+  return kobuQuery(queryName).first(ts_tree_root_node(document->tree.get()), point,
+                                    TSPoint{point.row, point.column + 1});
 }
 
 Location Navigator::goToDefinition(const DefinitionParams& params) {
@@ -229,20 +225,17 @@ WorkspaceEdit Navigator::refactorDocumentReferences(
     if (error) continue;
     for (const DialectedKobuDocument* includer : project->getAllDocuments()) {
       const fs::path folder = includer->documentPath.parent_path();
-      TSQueryCursorPtr cursor(ts_query_cursor_new());
-      ts_query_cursor_exec(cursor.get(), query(filenameQuery), ts_tree_root_node(includer->tree.get()));
-      TSQueryMatch match;
-      while (ts_query_cursor_next_match(cursor.get(), &match)) {
-        if (match.capture_count == 0) continue;
-        const TSNode node = match.captures[0].node;
-        const fs::path written = includer->getNodeText(node);
-        const fs::path resolved = written.has_root_directory() ? written : folder / written;
-        if (!sameFile(resolved, oldPath)) continue;
-        const fs::path base = fs::weakly_canonical(folder, error);
-        if (error) continue;
-        edit.add_change(utils::pathToUri(includer->documentPath),
-                        TextEdit(documentRange(includer, node), target.lexically_relative(base).generic_string()));
-      }
+      kobuQuery(filenameQuery)
+          .forEach(ts_tree_root_node(includer->tree.get()), [&](TSNode node, const std::string&, TSNode) {
+            const fs::path written = includer->getNodeText(node);
+            const fs::path resolved = written.has_root_directory() ? written : folder / written;
+            if (!sameFile(resolved, oldPath)) return true;
+            const fs::path base = fs::weakly_canonical(folder, error);
+            if (error) return true;
+            edit.add_change(utils::pathToUri(includer->documentPath),
+                            TextEdit(documentRange(includer, node), target.lexically_relative(base).generic_string()));
+            return true;
+          });
     }
   }
   return edit;

@@ -5,6 +5,7 @@
 
 #include "analyzer/utils.h"
 #include "dialect/DialectManager.h"
+#include "document/NodeQuery.h"
 
 extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
@@ -69,9 +70,11 @@ void DialectedKobuDocument::updateSource(std::string& text) {
 
 void DialectedKobuDocument::prepareQueries() {
   static const TSQueryPtr sharedFieldQuery = compile(tree_sitter_yaml(), MetaContext::metaFieldQueryString);
-  static const TSQueryPtr sharedReferencesQuery = compile(tree_sitter_kobu(), referencesQueryString);
+  // Compiled to check it against the grammar, and run as a linear walk.
+  static const NodeQuery sharedReferencesQuery =
+      (compile(tree_sitter_kobu(), referencesQueryString), NodeQuery(referencesQueryString));
   fieldQuery = sharedFieldQuery.get();
-  referencesQuery = sharedReferencesQuery.get();
+  referencesQuery = &sharedReferencesQuery;
 }
 
 void DialectedKobuDocument::index() {
@@ -132,23 +135,19 @@ std::vector<Location> DialectedKobuDocument::findLocationsOfReferences(const Ref
     });
   }
 
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_exec(cursor.get(), referencesQuery, ts_tree_root_node(tree.get()));
-  TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    if (match.capture_count == 0) continue;
-    const TSNode node = match.captures[0].node;
+  referencesQuery->forEach(ts_tree_root_node(tree.get()), [&](TSNode node, const std::string&, TSNode) {
     const char* type = ts_node_type(node);
     if (std::strcmp(type, "short_inner_environment") == 0) {
       const std::optional<TSNode> body = utils::getChild(node, "short_inner_environment_body");
-      if (!body || getNodeText(*body) != value) continue;
-      if (refersToTarget(utils::getChildText(node, "short_inner_environment_type", this))) {
+      if (body && getNodeText(*body) == value &&
+          refersToTarget(utils::getChildText(node, "short_inner_environment_type", this))) {
         locations.emplace_back(uri, rangeOf(*body));
       }
     } else if (getNodeText(node) == value) {
       const bool hash = std::strcmp(type, "verbose_inner_environment_hash_end") == 0;
       if (refersToTarget(hash ? "#" : "@")) locations.emplace_back(uri, rangeOf(node));
     }
-  }
+    return true;
+  });
   return locations;
 }

@@ -10,6 +10,7 @@
 #include "analyzer/Protocol.h"
 #include "dialect/Reference.h"
 #include "document/KobuDocument.h"
+#include "document/NodeQuery.h"
 
 // A Kobu document with the index of its referencable values: the values of the
 // meta-block fields that the active dialect names as targets of references,
@@ -43,7 +44,7 @@ class DialectedKobuDocument : public KobuDocument {
   // Compiled once for the whole process and shared by every document: they
   // never change, and compiling the YAML one costs milliseconds.
   const TSQuery* fieldQuery = nullptr;
-  const TSQuery* referencesQuery = nullptr;
+  const NodeQuery* referencesQuery = nullptr;
   std::unordered_map<std::string, std::vector<Referencable>> referencablesByTypeName;
   std::unordered_map<Reference, std::unordered_map<std::string, Referencable>> referencablesByReference;
 

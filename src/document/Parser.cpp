@@ -56,6 +56,7 @@ void Parser::prepareQueries() {
   metaBlockQuery.reset(
       ts_query_new(tree_sitter_kobu(), source.data(), static_cast<uint32_t>(source.size()), &errorOffset, &errorType));
   if (!metaBlockQuery) utils::reportQueryError("metaBlockQuery", errorOffset, errorType);
+  metaBlockNodes = std::make_unique<NodeQuery>(source);
 }
 
 TSTreePtr Parser::parseKobu(const std::string& text) { return parseWith(kobuParser.get(), text); }
@@ -65,19 +66,16 @@ TSTreePtr Parser::parseYaml(const std::string& text) { return parseWith(yamlPars
 std::vector<std::unique_ptr<MetaContext>> Parser::parseMetas(const TSTree* tree, const std::string& text) {
   if (tree == nullptr) throw std::invalid_argument("parseMetas needs a tree");
   std::vector<std::unique_ptr<MetaContext>> metas;
-  TSQueryCursorPtr cursor(ts_query_cursor_new());
-  ts_query_cursor_exec(cursor.get(), metaBlockQuery.get(), ts_tree_root_node(tree));
-  TSQueryMatch match;
-  uint32_t captureIndex = 0;
-  while (ts_query_cursor_next_capture(cursor.get(), &match, &captureIndex)) {
-    TSNode metaBlock = match.captures[captureIndex].node;
-    TSNode parent = ts_node_parent(metaBlock);
+  // The walk hands over each block's parent: the runtime finds a parent by
+  // descending from the root, which adds up to quadratic time.
+  metaBlockNodes->forEach(ts_tree_root_node(tree), [&](TSNode metaBlock, const std::string&, TSNode parent) {
     std::string parentType = ts_node_is_null(parent) ? std::string() : ts_node_type(parent);
     std::string structureName = extractStructureName(parent, text);
     metas.push_back(std::make_unique<MetaContext>(parseYaml(nodeText(metaBlock, text)),
                                                   ts_node_start_point(metaBlock).row, ts_node_start_byte(metaBlock),
                                                   std::move(parentType), std::move(structureName)));
-  }
+    return true;
+  });
   return metas;
 }
 

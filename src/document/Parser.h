@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/MetaContext.h"
+#include "document/NodeQuery.h"
 #include "document/TSHandles.h"
 
 // The process-wide owner of the Kobu and YAML parsers and of the query that
@@ -42,4 +43,6 @@ class Parser {
   TSParserPtr kobuParser;
   TSParserPtr yamlParser;
   TSQueryPtr metaBlockQuery;
+  // The same query, run as a linear walk.
+  std::unique_ptr<NodeQuery> metaBlockNodes;
 };

@@ -101,8 +101,8 @@ uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned i
       codePoint = ((byte(0) << 12) & 0xFFFF) | ((byte(1) << 6) & 0xFFF) | (byte(2) & 0x3F);
       break;
     case 4:
-      codePoint = ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) |
-                  (byte(3) & 0x3F);
+      codePoint =
+          ((byte(0) << 18) & 0x1FFFFF) | ((byte(1) << 12) & 0x3FFFF) | ((byte(2) << 6) & 0xFFF) | (byte(3) & 0x3F);
       break;
   }
   bytePosition += length;

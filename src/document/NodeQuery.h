@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+// A query of single-node patterns, "(type) @capture" each, run by walking the
+// tree with a tree cursor. Every Kobu query of the engine has that form. The
+// runtime's query cursor spends time on each node in proportion to its
+// siblings, and a long document has thousands of document parts side by side,
+// so a full run grows with the square of the document; this walk is linear
+// and yields the same nodes in the same order.
+class NodeQuery {
+ public:
+  // Throws std::invalid_argument for a text of any other form. Lines starting
+  // with ";" are comments.
+  explicit NodeQuery(const std::string& source);
+
+  // Calls visit(node, capture name, parent node) for every matching node in
+  // document order, outer nodes before the nodes inside them, until visit
+  // returns false. The parent of the root is a null node.
+  template <typename Visit>
+  void forEach(TSNode root, Visit&& visit) const {
+    walk(root, nullptr, visit);
+  }
+
+  // The same, for the nodes that intersect the range from start to end, as a
+  // query cursor restricted to that point range finds them.
+  template <typename Visit>
+  void forEach(TSNode root, TSPoint start, TSPoint end, Visit&& visit) const {
+    const std::pair<TSPoint, TSPoint> range{start, end};
+    walk(root, &range, visit);
+  }
+
+  // The first node that matches within the range, as a query cursor's first match.
+  std::optional<TSNode> first(TSNode root, TSPoint start, TSPoint end) const;
+
+ private:
+  // The capture name of the node's type, or null when no pattern has it.
+  const std::string* captureFor(const char* type) const;
+
+  template <typename Visit>
+  void walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visit& visit) const;
+
+  static bool intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range);
+
+  // (node type, capture name) in pattern order.
+  std::vector<std::pair<std::string, std::string>> patterns;
+};
+
+template <typename Visit>
+void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visit& visit) const {
+  if (range != nullptr && !intersects(root, *range)) return;
+  std::vector<TSNode> ancestors{TSNode{}};
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  for (;;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const bool inside = range == nullptr || intersects(node, *range);
+    if (inside) {
+      if (const std::string* capture = captureFor(ts_node_type(node))) {
+        if (!visit(node, *capture, ancestors.back())) break;
+      }
+      if (ts_tree_cursor_goto_first_child(&cursor)) {
+        ancestors.push_back(node);
+        continue;
+      }
+    }
+    bool more = false;
+    while (!(more = ts_tree_cursor_goto_next_sibling(&cursor))) {
+      if (ancestors.size() == 1 || !ts_tree_cursor_goto_parent(&cursor)) break;
+      ancestors.pop_back();
+    }
+    if (!more) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+}
