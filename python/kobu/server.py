@@ -32,6 +32,9 @@ class KobuLanguageServer(LanguageServer):
         # The dialect named on the command line, which takes precedence over
         # the client's; None until one is chosen at initialisation.
         self.dialect = dialect
+        # The documents inside folders about to be deleted, by folder URI:
+        # once a folder is gone, nothing tells what it held.
+        self.deleting: dict[str, list[str]] = {}
 
 
 def _answers(empty):
@@ -177,6 +180,10 @@ def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
     return convert.to_workspace_edit(ls.analyzer.rename_files(pairs))
 
 
+def _documents_in(folder: Path) -> list[Path]:
+    return [path for path in sorted(folder.rglob("*.kob")) if path.is_file()]
+
+
 def _document_renames(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
     """The engine moves documents, not folders: a folder about to be renamed
     stands for every document inside it (the folder is still on disk)."""
@@ -184,16 +191,23 @@ def _document_renames(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
     if not old_folder.is_dir():
         return [(old_uri, new_uri)]
     new_folder = Path(to_fs_path(new_uri))
-    return [
-        (path.as_uri(), (new_folder / path.relative_to(old_folder)).as_uri())
-        for path in sorted(old_folder.rglob("*.kob"))
-        if path.is_file()
-    ]
+    return [(path.as_uri(), (new_folder / path.relative_to(old_folder)).as_uri()) for path in _documents_in(old_folder)]
+
+
+@_answers(None)
+def will_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
+    for file in params.files:
+        folder = Path(to_fs_path(file.uri))
+        if folder.is_dir():
+            ls.deleting[file.uri] = [path.as_uri() for path in _documents_in(folder)]
 
 
 @_answers(None)
 def did_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
-    ls.analyzer.did_delete_files([file.uri for file in params.files])
+    # The engine unloads documents, not folders: a deleted folder stands for
+    # the documents it held when its deletion was announced.
+    uris = [uri for file in params.files for uri in [file.uri, *ls.deleting.pop(file.uri, [])]]
+    ls.analyzer.did_delete_files(uris)
 
 
 _DOCUMENTS_AND_FOLDERS = types.FileOperationRegistrationOptions(
@@ -227,6 +241,7 @@ ROUTES = [
         semantic_tokens_full,
     ),
     (types.WORKSPACE_WILL_RENAME_FILES, _DOCUMENTS_AND_FOLDERS, will_rename_files),
+    (types.WORKSPACE_WILL_DELETE_FILES, _DOCUMENTS_AND_FOLDERS, will_delete_files),
     (types.WORKSPACE_DID_DELETE_FILES, _DOCUMENTS_AND_FOLDERS, did_delete_files),
 ]
 

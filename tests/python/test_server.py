@@ -244,6 +244,20 @@ async def test_a_deleted_document_no_longer_defines_anything(kobu, project):
 
 
 @asynchronous
+async def test_a_deleted_folder_takes_its_documents_along(kobu, project):
+    main, marks = project.uri("main.kob"), project.marks["main.kob"]
+    folder = types.DeleteFilesParams(files=[types.FileDelete(uri=project.uri("sub"))])
+    async with serve(kobu.path, project.root) as session:
+        await session.open(main, marks.text)
+        assert await session.definition(main, marks.point("shorthand")) is not None
+        # The editor announces the deletion while the folder still exists.
+        await session.client.workspace_will_delete_files_async(folder)
+        shutil.rmtree(project.path("sub"))
+        session.client.workspace_did_delete_files(folder)
+        assert await session.definition(main, marks.point("shorthand")) is None
+
+
+@asynchronous
 async def test_a_failing_engine_call_is_logged_and_answered_empty(kobu, project):
     main, marks = project.uri("main.kob"), project.marks["main.kob"]
     async with serve(kobu.path, project.root) as session:
