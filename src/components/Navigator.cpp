@@ -151,16 +151,7 @@ std::optional<Navigator::MetaField> Navigator::extractMetaFieldKeyValue(const Te
   ts_query_cursor_exec(cursor.get(), fields, ts_tree_root_node(context->tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    std::optional<TSNode> key;
-    std::optional<TSNode> value;
-    for (uint16_t i = 0; i < match.capture_count; ++i) {
-      uint32_t length = 0;
-      const char* captureName = ts_query_capture_name_for_id(fields, match.captures[i].index, &length);
-      const std::string_view name(captureName, length);
-      if (name == "key") key = match.captures[i].node;
-      if (name == "value") value = match.captures[i].node;
-    }
-    if (key && value) return MetaField{context, *key, *value};
+    if (const auto field = MetaContext::fieldOf(fields, match)) return MetaField{context, field->first, field->second};
   }
   return std::nullopt;
 }

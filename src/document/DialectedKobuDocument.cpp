@@ -33,15 +33,7 @@ void forEachField(const TSQuery* fieldQuery, const MetaContext& context, Visit&&
   ts_query_cursor_exec(cursor.get(), fieldQuery, ts_tree_root_node(context.tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    std::optional<TSNode> key;
-    std::optional<TSNode> value;
-    for (uint16_t i = 0; i < match.capture_count; ++i) {
-      uint32_t length = 0;
-      const char* name = ts_query_capture_name_for_id(fieldQuery, match.captures[i].index, &length);
-      if (std::string_view(name, length) == "key") key = match.captures[i].node;
-      if (std::string_view(name, length) == "value") value = match.captures[i].node;
-    }
-    if (key && value) visit(*key, *value);
+    if (const auto field = MetaContext::fieldOf(fieldQuery, match)) visit(field->first, field->second);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "document/TSHandles.h"
 
@@ -20,6 +22,10 @@ class MetaContext {
       "\n(block_mapping_pair \n  key: (flow_node \n          [\n            (double_quote_scalar) \n"
       "            (single_quote_scalar) \n            (plain_scalar)\n          ] @key\n       ) \n"
       "  value: (flow_node) @value\n)\n";
+
+  // The key and value nodes of a match of metaFieldQueryString compiled as
+  // `fieldQuery`; none when the match lacks either.
+  static std::optional<std::pair<TSNode, TSNode>> fieldOf(const TSQuery* fieldQuery, const TSQueryMatch& match);
 
   TSTreePtr tree;
   uint32_t lineOffset;

@@ -116,3 +116,42 @@ def run_isolated(code: str) -> subprocess.CompletedProcess:
     prelude = f"import sys; sys.path.insert(0, {str(BUILD / 'python')!r})\n"
     return subprocess.run([sys.executable, "-c", prelude + textwrap.dedent(code)], capture_output=True, text=True,
                           timeout=120)
+
+
+def load_text(root: Path, dialect: Path, text: str):
+    """An analyzer holding one document, doc.kob, written byte for byte into
+    root (corpus texts hold "^", which annotated fixtures take for a cursor),
+    and that document's identifier."""
+    root.mkdir()
+    path = root / "doc.kob"
+    path.write_bytes(text.encode("utf-8"))
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(dialect))
+    analyzer.load_workspace(root.as_uri())
+    return analyzer, kobuan.TextDocumentIdentifier(path.as_uri())
+
+
+def sweep_positions(root: Path, dialect: Path, body: str) -> None:
+    """Runs `body` at every position of every document under root, and at a
+    few past each line and past the text, in a fresh interpreter so that a
+    crash fails the calling test alone. The body sees `analyzer`,
+    `identifier` and `position`."""
+    result = run_isolated(f"""
+        from pathlib import Path
+        import kobuan
+        root = Path({str(root)!r})
+        analyzer = kobuan.KobuAnalyzer()
+        analyzer.set_dialect({str(dialect)!r})
+        analyzer.load_workspace(root.as_uri())
+        for path in sorted(root.rglob("*.kob")):
+            identifier = kobuan.TextDocumentIdentifier(path.as_uri())
+            lines = path.read_text(encoding="utf-8").split("\\n")
+            for line in range(len(lines) + 2):
+                for character in range(len(lines[min(line, len(lines) - 1)]) + 3):
+                    position = kobuan.Position(line, character)
+{textwrap.indent(textwrap.dedent(body).strip(), " " * 20)}
+        print("swept")
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "swept"
+

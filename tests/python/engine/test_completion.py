@@ -4,7 +4,7 @@ after "#" and "@"."""
 
 import pytest
 
-from support import kobuan, run_isolated
+from support import kobuan, sweep_positions
 
 # One project: d.kob, a.kob beside it and sub/b.kob. The labels, in the
 # order the engine lists them (documents by path, meta blocks in document
@@ -152,24 +152,8 @@ def test_documents_no_project_holds_get_nothing(project, tmp_path, character):
 def test_no_position_makes_completion_fail(workspace, test_dialect):
     """Every trigger at every position of every document, and some past
     their ends; in a fresh interpreter, so that a crash fails this test alone."""
-    written = workspace(PROJECT)
-    result = run_isolated(f"""
-        from pathlib import Path
-        import kobuan
-        root = Path({str(written.root)!r})
-        analyzer = kobuan.KobuAnalyzer()
-        analyzer.set_dialect({str(test_dialect)!r})
-        analyzer.load_workspace(root.as_uri())
-        for path in sorted(root.rglob("*.kob")):
-            identifier = kobuan.TextDocumentIdentifier(path.as_uri())
-            lines = path.read_text(encoding="utf-8").split("\\n")
-            for line in range(len(lines) + 2):
-                for character in range(len(lines[min(line, len(lines) - 1)]) + 3):
-                    for trigger in ".:#@":
-                        context = kobuan.CompletionContext(kobuan.TriggerCharacter, trigger)
-                        position = kobuan.Position(line, character)
-                        analyzer.complete(kobuan.CompletionParams(identifier, position, context))
-        print("swept")
+    sweep_positions(workspace(PROJECT).root, test_dialect, """
+        for trigger in ".:#@":
+            context = kobuan.CompletionContext(kobuan.TriggerCharacter, trigger)
+            analyzer.complete(kobuan.CompletionParams(identifier, position, context))
     """)
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "swept"

@@ -3,7 +3,7 @@
 import pytest
 
 from corpus import cases
-from support import kobuan, run_isolated, span
+from support import kobuan, load_text, run_isolated, span
 
 CLEAN_CASES = [c for name in ("document.txt", "blocks.txt", "inline.txt", "scanner.txt") for c in cases(name)]
 ERROR_CASES = [c for c in cases("errors.txt") if "error" in c.attributes]
@@ -11,14 +11,8 @@ ERROR_CASES = [c for c in cases("errors.txt") if "error" in c.attributes]
 
 def diagnostics(tmp_path, test_dialect, text: str):
     """The diagnostics of one document written byte for byte."""
-    root = tmp_path / "workspace"
-    root.mkdir()
-    path = root / "doc.kob"
-    path.write_bytes(text.encode("utf-8"))
-    analyzer = kobuan.KobuAnalyzer()
-    analyzer.set_dialect(str(test_dialect))
-    analyzer.load_workspace(root.as_uri())
-    return analyzer.diagnose(kobuan.TextDocumentIdentifier(path.as_uri()))
+    analyzer, identifier = load_text(tmp_path / "workspace", test_dialect, text)
+    return analyzer.diagnose(identifier)
 
 
 def described(found):

@@ -1,7 +1,7 @@
 """Folding ranges: document parts, kobjects and blocks, in byte columns."""
 
 from corpus import case
-from support import kobuan
+from support import load_text
 
 
 def folds(analyzer, identifier):
@@ -10,22 +10,9 @@ def folds(analyzer, identifier):
     return [((r.start_line, r.start_character), (r.end_line, r.end_character)) for r in ranges]
 
 
-def load_text(tmp_path, test_dialect, text: str):
-    """An analyzer holding one document written byte for byte (the corpus
-    texts hold "^", which annotated fixtures take for a cursor)."""
-    root = tmp_path / "workspace"
-    root.mkdir()
-    path = root / "doc.kob"
-    path.write_bytes(text.encode("utf-8"))
-    analyzer = kobuan.KobuAnalyzer()
-    analyzer.set_dialect(str(test_dialect))
-    analyzer.load_workspace(root.as_uri())
-    return analyzer, kobuan.TextDocumentIdentifier(path.as_uri())
-
-
 def test_the_worked_example_folds_its_part_blocks_and_kobject(tmp_path, test_dialect):
     example = case("document.txt", "Worked example")
-    analyzer, identifier = load_text(tmp_path, test_dialect, example.input)
+    analyzer, identifier = load_text(tmp_path / "workspace", test_dialect, example.input)
     # .include intro.kob             line 0
     # .Section Results               line 2, meta block on 3
     # We measure ... / Second line.  lines 5-6

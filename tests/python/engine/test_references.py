@@ -3,7 +3,7 @@ place of the project that refers to it."""
 
 import pytest
 
-from support import TEST_DIALECT, kobuan, run_isolated, span
+from support import TEST_DIALECT, kobuan, span, sweep_positions
 
 # The label intro of book/a.kob, and what refers to it: "see" fields, the
 # environments ref, eqref and figref (only the meta key counts, not their
@@ -190,24 +190,8 @@ def test_requests_for_documents_no_project_holds_give_empty_results(book, tmp_pa
 def test_no_position_makes_references_or_rename_fail(workspace, test_dialect):
     """Every position of every document, and some past their ends; in a
     fresh interpreter, so that a crash fails this test alone."""
-    written = workspace(BOOK)
-    result = run_isolated(f"""
-        from pathlib import Path
-        import kobuan
-        root = Path({str(written.root)!r})
-        analyzer = kobuan.KobuAnalyzer()
-        analyzer.set_dialect({str(test_dialect)!r})
-        analyzer.load_workspace(root.as_uri())
-        for path in sorted(root.rglob("*.kob")):
-            identifier = kobuan.TextDocumentIdentifier(path.as_uri())
-            lines = path.read_text(encoding="utf-8").split("\\n")
-            for line in range(len(lines) + 2):
-                for character in range(len(lines[min(line, len(lines) - 1)]) + 3):
-                    position = kobuan.Position(line, character)
-                    found = analyzer.references(kobuan.ReferenceParams(identifier, position, True))
-                    edit = analyzer.rename(kobuan.RenameParams(identifier, position, "x"))
-                    assert len(found) == sum(map(len, edit.changes.values()))
-        print("swept")
+    sweep_positions(workspace(BOOK).root, test_dialect, """
+        found = analyzer.references(kobuan.ReferenceParams(identifier, position, True))
+        edit = analyzer.rename(kobuan.RenameParams(identifier, position, "x"))
+        assert len(found) == sum(map(len, edit.changes.values()))
     """)
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "swept"

@@ -11,7 +11,6 @@ from collections import defaultdict
 import pytest
 
 from annotations import utf16_length
-from support import kobuan
 
 # The editor protocol's standard token types, in its order: "keyword" is 15
 # and "string" 18.
