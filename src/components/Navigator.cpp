@@ -207,7 +207,9 @@ WorkspaceEdit Navigator::rename(const RenameParams& params) {
 WorkspaceEdit Navigator::refactorDocumentReferences(
     const std::vector<std::pair<std::string, std::string>>& renamedPaths) {
   WorkspaceEdit edit;
-  for (const auto& [oldPath, newPath] : renamedPaths) {
+  for (const auto& renamed : renamedPaths) {
+    const std::string& oldPath = renamed.first;
+    const std::string& newPath = renamed.second;
     const KobuDocument* moved = analyzer->getDocument(utils::pathKey(newPath));
     const KobuProject* project = analyzer->getProjectByDocument(moved);
     if (project == nullptr) continue;
