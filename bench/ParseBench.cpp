@@ -19,7 +19,7 @@ extern "C" const TSLanguage* tree_sitter_kobu();
 namespace {
 
 // A paragraph of a few lines of prose with an inline environment now and then.
-std::string paragraph(std::mt19937& random, const std::string& indent = "") {
+std::string paragraph(std::mt19937& random, int inlinePercent, const std::string& indent = "") {
   static const char* const words[] = {"measure", "the",     "result", "of",   "each", "step", "with", "care", "naïve",
                                       "größer",  "données", "and",    "then", "e.g.", "we",   "see",  "a",    "value"};
   static const char* const inlines[] = {"$x^2 + y$",     ".emph:care",  "\"this\".ref.fig1",
@@ -34,7 +34,7 @@ std::string paragraph(std::mt19937& random, const std::string& indent = "") {
     text += indent + "Line";
     for (int i = 0; i < 14; ++i) {
       text += ' ';
-      text += percent(random) < 8 ? inlines[inlineKind(random)] : words[word(random)];
+      text += percent(random) < inlinePercent ? inlines[inlineKind(random)] : words[word(random)];
     }
     text += '.';
   }
@@ -42,24 +42,24 @@ std::string paragraph(std::mt19937& random, const std::string& indent = "") {
 }
 
 // Deterministic text of at least `size` bytes that parses cleanly.
-std::string generateDocument(std::size_t size) {
+std::string generateDocument(std::size_t size, int inlinePercent) {
   std::mt19937 random(42);
   std::string text = ".include chapters/intro.kob\n";
   for (int part = 0; text.size() < size; ++part) {
     text +=
         "\n\n.Section Part " + std::to_string(part) + "\n  label: sec-" + std::to_string(part) + "\n  see: other\n\n";
-    text += paragraph(random);
-    text += "\n" + paragraph(random);
-    text += "\n\n.Theorem:\n  label: thm-" + std::to_string(part) + "\n\n" + paragraph(random, "  ");
+    text += paragraph(random, inlinePercent);
+    text += "\n" + paragraph(random, inlinePercent);
+    text += "\n\n.Theorem:\n  label: thm-" + std::to_string(part) + "\n\n" + paragraph(random, inlinePercent, "  ");
     text += "\n  !code:\n\n    int x = " + std::to_string(part) + ";\n    return x;\n";
-    text += "\n\n% a comment line\n" + paragraph(random);
-    text += "\n" + paragraph(random, "  ");
+    text += "\n\n% a comment line\n" + paragraph(random, inlinePercent);
+    text += "\n" + paragraph(random, inlinePercent, "  ");
   }
   return text;
 }
 
 void BM_ParseKobu(benchmark::State& state) {
-  const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)));
+  const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
   TSParser* parser = ts_parser_new();
   ts_parser_set_language(parser, tree_sitter_kobu());
   {
@@ -79,7 +79,9 @@ void BM_ParseKobu(benchmark::State& state) {
   ts_parser_delete(parser);
 }
 
-BENCHMARK(BM_ParseKobu)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+// 10 MB of text; one word in fifty, or one in twelve, is an inline
+// environment (math, a short or a quoted one).
+BENCHMARK(BM_ParseKobu)->Args({10 << 20, 2})->Args({10 << 20, 8})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
