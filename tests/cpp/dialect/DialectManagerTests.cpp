@@ -1,3 +1,4 @@
+#include "dialect/DialectHeader.h"
 #include "dialect/DialectManager.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string header = R"(name: test
-version_code: 1
-version_name: one
-description: A test dialect.
-implicit_outer_environment: paragraph
-)";
+const std::string& header = dialectHeader;
 
 // Exercises every derivation: an environment and a field named "ref", "@"
 // without "#", a required field written before an optional one, "see" declared

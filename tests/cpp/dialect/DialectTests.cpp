@@ -1,4 +1,5 @@
 #include "dialect/Dialect.h"
+#include "dialect/DialectHeader.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -9,12 +10,7 @@
 
 namespace {
 
-const std::string header = R"(name: test
-version_code: 1
-version_name: one
-description: A test dialect.
-implicit_outer_environment: paragraph
-)";
+const std::string& header = dialectHeader;
 
 Dialect read(const std::string& yaml) {
   Dialect dialect;
