@@ -18,7 +18,7 @@ TSParserPtr makeParser(const TSLanguage* language) {
   TSParserPtr parser(ts_parser_new());
   if (!ts_parser_set_language(parser.get(), language)) {
     throw std::runtime_error("The tree-sitter runtime cannot load a grammar of ABI version " +
-                             std::to_string(ts_language_version(language)));
+                             std::to_string(ts_language_abi_version(language)));
   }
   return parser;
 }
