@@ -6,6 +6,7 @@ import sys
 from pathlib import Path
 from typing import Optional
 
+from kobu import __version__
 from kobu.engine import DEFAULT_DIALECT, UsageError, import_engine, load_dialect, require_dialect_file
 
 USAGE_ERROR = 2
@@ -13,6 +14,7 @@ USAGE_ERROR = 2
 
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="kobu", description="Checks Kobu documents and serves them to editors.")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {__version__}")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
 
     check = commands.add_parser(

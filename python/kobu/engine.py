@@ -3,7 +3,19 @@
 import importlib
 from pathlib import Path
 
-DEFAULT_DIALECT = Path(__file__).resolve().parents[2] / "dialects" / "default.yaml"
+
+def _default_dialect() -> Path:
+    """dialects/default.yaml of the source tree, or of an installation
+    share/kobu/dialects/default.yaml under the prefix that holds the package
+    as lib/kobu/python/kobu."""
+    package = Path(__file__).resolve().parent
+    source_tree = package.parent.parent / "dialects" / "default.yaml"
+    if source_tree.is_file():
+        return source_tree
+    return package.parent.parent.parent.parent / "share" / "kobu" / "dialects" / "default.yaml"
+
+
+DEFAULT_DIALECT = _default_dialect()
 
 
 class UsageError(Exception):

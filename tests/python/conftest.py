@@ -53,6 +53,32 @@ def kobu(repo) -> KobuCommand:
     return KobuCommand(repo.kobu)
 
 
+@dataclass(frozen=True)
+class Installation:
+    """Kobu installed under a prefix: the command and the editor runtime."""
+
+    prefix: Path
+
+    @property
+    def kobu(self) -> Path:
+        return self.prefix / "bin" / "kobu"
+
+    @property
+    def runtime(self) -> Path:
+        return self.prefix / "lib" / "kobu" / "runtime"
+
+
+@pytest.fixture(scope="session")
+def installed(kobu, repo, tmp_path_factory) -> Installation:
+    """The build, installed by `cmake --install` into a fresh prefix."""
+    prefix = tmp_path_factory.mktemp("prefix")
+    finished = subprocess.run(
+        ["cmake", "--install", str(repo.build), "--prefix", str(prefix)], capture_output=True, text=True, timeout=120
+    )
+    assert finished.returncode == 0, finished.stderr
+    return Installation(prefix)
+
+
 @dataclass
 class Workspace:
     root: Path
