@@ -5,7 +5,11 @@
 ; an environment inside a title.
 ;
 ; The environment names that change how a body reads (emphasis, code, math,
-; quotations, references) are those of the default dialect.
+; quotations, references) are those of the default dialect. The patterns that
+; choose a body's capture by that name also capture the whole environment as
+; @_environment, first: Neovim 0.7 applies a pattern's predicates when it meets
+; the pattern's first capture, and without it would give a body that follows
+; its name every one of these captures.
 ;
 ; Comment lines are not nodes of the syntax tree, so no pattern can reach
 ; them; the language server's semantic tokens colour them.
@@ -45,7 +49,7 @@
 
 ((classic_outer_environment
   (outer_environment_type) @function.macro
-  (block) @markup.quote)
+  (block) @markup.quote) @_environment
   (#eq? @function.macro "quote"))
 
 (implicit_outer_environment
@@ -53,12 +57,12 @@
 
 ((fragile_outer_environment
   (outer_environment_type) @function.macro
-  (fragile_outer_environment_body) @markup.raw.block)
+  (fragile_outer_environment_body) @markup.raw.block) @_environment
   (#not-eq? @function.macro "math"))
 
 ((fragile_outer_environment
   (outer_environment_type) @function.macro
-  (fragile_outer_environment_body) @markup.math)
+  (fragile_outer_environment_body) @markup.math) @_environment
   (#eq? @function.macro "math"))
 
 ; $...$
@@ -71,22 +75,22 @@
 
 ((short_inner_environment
   (short_inner_environment_type) @function.macro
-  (short_inner_environment_body) @markup.italic)
+  (short_inner_environment_body) @markup.italic) @_environment
   (#eq? @function.macro "emph"))
 
 ((short_inner_environment
   (short_inner_environment_type) @function.macro
-  (short_inner_environment_body) @markup.strong)
+  (short_inner_environment_body) @markup.strong) @_environment
   (#eq? @function.macro "strong"))
 
 ((short_inner_environment
   (short_inner_environment_type) @function.macro
-  (short_inner_environment_body) @markup.raw)
+  (short_inner_environment_body) @markup.raw) @_environment
   (#eq? @function.macro "code"))
 
 ((short_inner_environment
   (short_inner_environment_type) @function.macro
-  (short_inner_environment_body) @label)
+  (short_inner_environment_body) @label) @_environment
   (#any-of? @function.macro "ref" "eqref" "cite"))
 
 ; "several words".name, with an optional .meta after the name
@@ -96,17 +100,17 @@
 
 ((verbose_inner_environment_classic
   (verbose_inner_environment_body) @markup.italic
-  (verbose_inner_environment_type) @function.macro)
+  (verbose_inner_environment_type) @function.macro) @_environment
   (#eq? @function.macro "emph"))
 
 ((verbose_inner_environment_classic
   (verbose_inner_environment_body) @markup.strong
-  (verbose_inner_environment_type) @function.macro)
+  (verbose_inner_environment_type) @function.macro) @_environment
   (#eq? @function.macro "strong"))
 
 ((verbose_inner_environment_classic
   (verbose_inner_environment_body) @markup.raw
-  (verbose_inner_environment_type) @function.macro)
+  (verbose_inner_environment_type) @function.macro) @_environment
   (#eq? @function.macro "code"))
 
 (verbose_inner_environment_meta) @attribute

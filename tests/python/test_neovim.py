@@ -1,5 +1,7 @@
 """End to end from a real editor: headless Neovim attaches `kobu serve` to the
-example project and prints what hover and definition answer."""
+example project and prints what hover and definition answer, and, with the
+README's set-up and the installed grammar and queries, highlights a
+document."""
 
 import json
 import os
@@ -9,10 +11,28 @@ from pathlib import Path
 
 import yaml
 
-from annotations import utf16_length
+from annotations import Annotations, utf16_length
+from conftest import ROOT
 from lsp_session import uri_path
+from readme import snippets
 
 CONFIG = Path(__file__).with_name("neovim") / "config.lua"
+HIGHLIGHTS = Path(__file__).with_name("neovim") / "highlights.lua"
+YAML_GRAMMAR = ROOT / "node_modules" / "@tree-sitter-grammars" / "tree-sitter-yaml"
+
+
+def editor_environment(home: Path) -> dict[str, str]:
+    return {**os.environ, **{f"XDG_{kind}_HOME": str(home / kind.lower()) for kind in ("CONFIG", "DATA", "STATE", "CACHE")}}
+
+
+def run_neovim(script: Path, cwd: Path, env: dict[str, str]) -> list[dict]:
+    finished = subprocess.run(
+        ["nvim", "--headless", "-n", "-i", "NONE", "-u", str(script)],
+        cwd=cwd, env=env, capture_output=True, text=True, timeout=120,
+    )
+    answers = [json.loads(line) for line in finished.stdout.splitlines() if line.startswith("{")]
+    assert finished.returncode == 0, (answers, finished.stderr)
+    return answers
 
 
 def locate(text: str, snippet: str, offset: int) -> str:
@@ -27,23 +47,15 @@ def test_neovim_gets_hover_and_definition(kobu, repo, tmp_path):
     shutil.copytree(repo.example, handbook)
     intro = handbook / "chapters" / "intro.kob"
     text = intro.read_text(encoding="utf-8")
-    editor_home = tmp_path / "editor"
     env = {
-        **os.environ,
-        **{f"XDG_{kind}_HOME": str(editor_home / kind.lower()) for kind in ("CONFIG", "DATA", "STATE", "CACHE")},
+        **editor_environment(tmp_path / "editor"),
         "KOBU_BIN": str(kobu.path),
         "KOBU_ROOT": str(handbook),
         "KOBU_DOCUMENT": str(intro),
         "KOBU_HOVER_AT": locate(text, ".Chapter", 3),
         "KOBU_DEFINITION_AT": locate(text, ".ref:ch-structure", 8),
     }
-    finished = subprocess.run(
-        ["nvim", "--headless", "-n", "-i", "NONE", "-u", str(CONFIG)],
-        cwd=handbook, env=env, capture_output=True, text=True, timeout=120,
-    )
-    answers = [json.loads(line) for line in finished.stdout.splitlines() if line.startswith("{")]
-    assert finished.returncode == 0, (answers, finished.stderr)
-    hover, definition = answers
+    hover, definition = run_neovim(CONFIG, handbook, env)
 
     chapter = next(p for p in yaml.safe_load(repo.default_dialect.read_text())["document_parts"] if p["name"] == "Chapter")
     assert hover["result"]["contents"] == {"kind": "markdown", "value": chapter["description"]}
@@ -55,3 +67,66 @@ def test_neovim_gets_hover_and_definition(kobu, repo, tmp_path):
         "start": {"line": line, "character": 9},
         "end": {"line": line, "character": 21},
     }
+
+
+DOCUMENT = """\
+.$type^Chapter $title^Getting started
+  $key^label: ch-start
+
+Text with .emph:$italic^word and "the appendix"#$label^app-notation.
+
+!code:
+  language: python
+
+  $raw^print("kept as written")
+"""
+
+# The capture that wins at each mark, and the highlight group it shows in.
+SHOWN = {
+    "type": ("type", "Type"),
+    "title": ("markup.heading", "Title"),
+    "key": ("property", "Identifier"),
+    "italic": ("markup.italic", "Special"),
+    "label": ("label", "Statement"),
+    "raw": ("markup.raw.block", "Special"),
+}
+
+
+def yaml_runtime(folder: Path) -> Path:
+    """A runtime folder with the YAML grammar, as a writer's Neovim may have."""
+    (folder / "parser").mkdir(parents=True)
+    (folder / "queries" / "yaml").mkdir(parents=True)
+    source = YAML_GRAMMAR / "src"
+    subprocess.run(["cc", "-shared", "-fPIC", "-O0", "-I", str(source), str(source / "parser.c"),
+                    str(source / "scanner.c"), "-o", str(folder / "parser" / "yaml.so")], check=True)
+    shutil.copy(YAML_GRAMMAR / "queries" / "highlights.scm", folder / "queries" / "yaml")
+    return folder
+
+
+def test_neovim_highlights_with_the_readme_set_up(installed, tmp_path):
+    setup = snippets("Neovim 0.7 and later")["lua"]
+    assert 'local prefix = "/usr/local"' in setup
+    setup = setup.replace('"/usr/local"', json.dumps(str(installed.prefix)))
+    script = tmp_path / "init.lua"
+    script.write_text(f"vim.opt.runtimepath:append({json.dumps(str(yaml_runtime(tmp_path / 'yaml')))})\n{setup}")
+
+    project = tmp_path / "project"
+    project.mkdir()
+    (project / "Kobfile").write_text("")
+    marks = Annotations(DOCUMENT)
+    document = project / "start.kob"
+    document.write_text(marks.text, encoding="utf-8")
+    env = {
+        **editor_environment(tmp_path / "editor"),
+        "PATH": f"{installed.kobu.parent}:{os.environ['PATH']}",
+        "KOBU_SETUP": str(script),
+        "KOBU_DOCUMENT": str(document),
+        "KOBU_POSITIONS": ",".join(f"{name}={line}:{column}" for name in SHOWN for line, column in [marks.point(name)]),
+    }
+    for name in ("KOBU_BUILD_DIR", "PYTHONPATH"):
+        env.pop(name, None)
+    [answer] = run_neovim(HIGHLIGHTS, project, env)
+    assert answer["filetype"] == "kobu"
+    shown = {name: (found[-1]["capture"], found[-1]["group"]) if found else None
+             for name, found in answer["captures"].items()}
+    assert shown == SHOWN
