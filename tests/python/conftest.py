@@ -10,8 +10,8 @@ from pathlib import Path
 import pytest
 
 from annotations import Annotations
+from source_tree import ROOT, Installation
 
-ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("KOBU_BUILD_DIR", ROOT / "build")).resolve()
 # Every `kobu` the tests start finds the engine there, whatever its folder.
 os.environ["KOBU_BUILD_DIR"] = str(BUILD)
@@ -51,21 +51,6 @@ def kobu(repo) -> KobuCommand:
     if not any((repo.build / "python").glob("kobuan.*.so")):
         pytest.fail(f"the engine module kobuan is not built in {repo.build}: run scripts/build")
     return KobuCommand(repo.kobu)
-
-
-@dataclass(frozen=True)
-class Installation:
-    """Kobu installed under a prefix: the command and the editor runtime."""
-
-    prefix: Path
-
-    @property
-    def kobu(self) -> Path:
-        return self.prefix / "bin" / "kobu"
-
-    @property
-    def runtime(self) -> Path:
-        return self.prefix / "lib" / "kobu" / "runtime"
 
 
 @pytest.fixture(scope="session")

@@ -2,7 +2,7 @@
 
 import re
 
-from conftest import ROOT
+from source_tree import ROOT
 
 _FENCE = re.compile(r"^```(\w+)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 

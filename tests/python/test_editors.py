@@ -8,7 +8,7 @@ import re
 import tomllib
 from pathlib import Path
 
-from conftest import ROOT
+from source_tree import ROOT
 from readme import snippets
 
 

@@ -8,7 +8,7 @@ from dataclasses import dataclass
 
 import pytest
 
-from conftest import ROOT
+from source_tree import ROOT
 
 GUIDE = ROOT / "docs" / "writing-kobu.md"
 FENCE = re.compile(r"^```([\w ]*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 import yaml
 
-from conftest import ROOT, Installation
+from source_tree import ROOT, Installation
 from lsp_session import asynchronous, serve
 
 VERSION = re.search(r'^__version__ = "(.+)"$', (ROOT / "python" / "kobu" / "__init__.py").read_text(), re.M).group(1)

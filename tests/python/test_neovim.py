@@ -12,7 +12,7 @@ from pathlib import Path
 import yaml
 
 from annotations import Annotations, utf16_length
-from conftest import ROOT
+from source_tree import ROOT
 from lsp_session import uri_path
 from readme import snippets
 

@@ -11,7 +11,7 @@ from typing import Optional
 import pytest
 
 from annotations import Annotations
-from conftest import ROOT
+from source_tree import ROOT
 from tree_sitter_cli import Highlights, Node, Point, TreeSitterCli
 
 QUERIES = ROOT / "grammar" / "queries"
