@@ -9,11 +9,11 @@ import tomllib
 from pathlib import Path
 
 from source_tree import ROOT
-from readme import snippets
+from documentation import readme_snippets
 
 
 def test_helix_declares_kobu_with_its_server_and_links_the_installed_runtime(installed):
-    helix = snippets("Helix")
+    helix = readme_snippets("Helix")
     config = tomllib.loads(helix["toml"])
     [language] = config["language"]
     grammar = json.loads((ROOT / "grammar" / "package.json").read_text())["tree-sitter"][0]
@@ -65,7 +65,7 @@ def read_elisp(text: str) -> list:
 
 
 def test_emacs_starts_kobu_serve_for_kob_files():
-    forms = read_elisp(snippets("Emacs with eglot")["elisp"])
+    forms = read_elisp(readme_snippets("Emacs with eglot")["elisp"])
     additions = {_unquote(form[1]): _unquote(form[2]) for form in _walk(forms) if form[:1] == ["add-to-list"]}
     pattern, dot, mode = additions["auto-mode-alist"]
     assert dot == "." and any(form[:2] == ["define-derived-mode", mode] for form in forms)

@@ -4,27 +4,10 @@ says. A block marked `kobu` is a whole document without errors, one marked
 with which the `kobu` example right after it is clean."""
 
 import re
-from dataclasses import dataclass
 
-import pytest
+from documentation import guide_examples as examples
 
-from source_tree import ROOT
-
-GUIDE = ROOT / "docs" / "writing-kobu.md"
-FENCE = re.compile(r"^```([\w ]*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 DIAGNOSTIC = re.compile(r"^(.*?):\d+:\d+: error: ", re.MULTILINE)
-
-
-@dataclass
-class Example:
-    line: int  # of its opening fence in the guide, from 1
-    info: str
-    text: str
-
-
-def examples() -> list[Example]:
-    guide = GUIDE.read_text(encoding="utf-8")
-    return [Example(guide.count("\n", 0, m.start()) + 1, m.group(1).strip(), m.group(2)) for m in FENCE.finditer(guide)]
 
 
 def test_the_guide_holds_each_kind_of_example():

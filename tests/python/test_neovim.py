@@ -14,7 +14,7 @@ import yaml
 from annotations import Annotations, utf16_length
 from source_tree import ROOT
 from lsp_session import uri_path
-from readme import snippets
+from documentation import readme_snippets
 
 CONFIG = Path(__file__).with_name("neovim") / "config.lua"
 HIGHLIGHTS = Path(__file__).with_name("neovim") / "highlights.lua"
@@ -104,7 +104,7 @@ def yaml_runtime(folder: Path) -> Path:
 
 
 def test_neovim_highlights_with_the_readme_set_up(installed, tmp_path):
-    setup = snippets("Neovim 0.7 and later")["lua"]
+    setup = readme_snippets("Neovim 0.7 and later")["lua"]
     assert 'local prefix = "/usr/local"' in setup
     setup = setup.replace('"/usr/local"', json.dumps(str(installed.prefix)))
     script = tmp_path / "init.lua"

@@ -1,7 +1,8 @@
 """The grammar's editor queries (grammar/queries) through the tree-sitter CLI:
-the highlight tests of grammar/test/highlight, the example documents
-highlighted as the construct table below says, and the folds and indents
-that editors read from the queries."""
+the highlight tests of grammar/test/highlight, the documents of the example
+project and of the writer's guide highlighted as the construct table below
+says, and the injections, folds and indents that editors read from the
+queries."""
 
 import re
 from collections import defaultdict
@@ -11,12 +12,12 @@ from typing import Optional
 import pytest
 
 from annotations import Annotations
+from documentation import guide_examples
 from source_tree import ROOT
 from tree_sitter_cli import Highlights, Node, Point, TreeSitterCli
 
 QUERIES = ROOT / "grammar" / "queries"
 HIGHLIGHT_TESTS = sorted((ROOT / "grammar" / "test" / "highlight").glob("*.kob"))
-EXAMPLES = sorted((ROOT / "examples").rglob("*.kob"))
 
 
 @pytest.fixture(scope="session")
@@ -25,9 +26,19 @@ def cli(tmp_path_factory) -> TreeSitterCli:
 
 
 @pytest.fixture(scope="session")
-def highlighted(cli) -> dict:
+def examples(tmp_path_factory) -> list:
+    """The example project's documents and the guide's clean examples."""
+    folder = tmp_path_factory.mktemp("guide")
+    for example in guide_examples():
+        if example.info == "kobu":
+            (folder / f"guide-{example.line}.kob").write_text(example.text, encoding="utf-8")
+    return sorted((ROOT / "examples").rglob("*.kob")) + sorted(folder.glob("*.kob"))
+
+
+@pytest.fixture(scope="session")
+def highlighted(cli, examples) -> dict:
     """Every highlight test and example document, highlighted in one run."""
-    return cli.highlight(HIGHLIGHT_TESTS + EXAMPLES)
+    return cli.highlight(HIGHLIGHT_TESTS + examples)
 
 
 @dataclass(frozen=True)
@@ -160,9 +171,9 @@ def first_field(meta_block: Node) -> Point:
     return meta_block.start[0] + 1, len(line.encode()) - len(line.lstrip().encode())
 
 
-def test_every_construct_of_the_examples_has_its_capture(cli, highlighted):
+def test_every_construct_of_the_examples_has_its_capture(cli, examples, highlighted):
     wrong = []
-    for path in EXAMPLES:
+    for path in examples:
         for node in cli.parse(path).walk():
             point, expected = node.start, expected_capture(node)
             if node.type == "meta_block":
@@ -170,15 +181,15 @@ def test_every_construct_of_the_examples_has_its_capture(cli, highlighted):
                 point, expected = first_field(node), "property"
             actual = highlighted[path].at(point)
             if expected and actual != expected:
-                wrong.append(f"{path.relative_to(ROOT)}:{point[0] + 1}: {node.type} {actual}, expected {expected}")
+                wrong.append(f"{path.name}:{point[0] + 1}: {node.type} {actual}, expected {expected}")
     assert wrong == []
 
 
-def test_no_node_is_highlighted_twice(cli):
+def test_no_node_is_highlighted_twice(cli, examples):
     """Editors disagree on which of two patterns that capture one node wins,
     so no node may be captured twice under different names."""
     twice = []
-    for path, captures in cli.query(QUERIES / "highlights.scm", HIGHLIGHT_TESTS + EXAMPLES).items():
+    for path, captures in cli.query(QUERIES / "highlights.scm", HIGHLIGHT_TESTS + examples).items():
         names = defaultdict(set)
         for capture in captures:
             if not capture.name.startswith("_"):
@@ -188,20 +199,20 @@ def test_no_node_is_highlighted_twice(cli):
 
 
 @pytest.mark.parametrize("query", sorted(QUERIES.glob("*.scm")), ids=lambda path: path.name)
-def test_every_query_runs_on_the_examples(cli, query):
-    found = cli.query(query, EXAMPLES)
-    assert set(found) == set(EXAMPLES) and any(found.values())
+def test_every_query_runs_on_the_examples(cli, examples, query):
+    found = cli.query(query, examples)
+    assert set(found) == set(examples) and any(found.values())
 
 
 def indentation(line: str) -> int:
     return len(line) - len(line.lstrip(" "))
 
 
-def test_indent_captures_reproduce_the_examples_indentation(cli):
+def test_indent_captures_reproduce_the_examples_indentation(cli, examples):
     """A line sits one level deeper for each @indent node that holds it and
     starts on an earlier line (several starting on one line count once), as
     Helix and Zed compute it; only a verbatim body may indent further."""
-    by_path = cli.query(QUERIES / "indents.scm", EXAMPLES + HIGHLIGHT_TESTS)
+    by_path = cli.query(QUERIES / "indents.scm", examples + HIGHLIGHT_TESTS)
     wrong = []
     for path, captures in by_path.items():
         lines = path.read_text(encoding="utf-8").split("\n")
