@@ -57,7 +57,6 @@ class Highlights:
     """The innermost capture painted on each byte of one document."""
 
     def __init__(self, text: bytes, names: list[Optional[str]]):
-        self.text = text
         self._names = names
         self._line_starts = _line_starts(text)
 
@@ -68,7 +67,6 @@ class Highlights:
 class TreeSitterCli:
     def __init__(self, root: Path, folder: Path):
         self.root = root
-        self.queries = root / "grammar" / "queries"
         parsers = folder / "parsers"
         (parsers / "tree-sitter-yaml").mkdir(parents=True)
         (parsers / "tree-sitter-kobu").symlink_to(root / "grammar")
@@ -80,7 +78,7 @@ class TreeSitterCli:
             "tree-sitter": [{"scope": "source.yaml", "file-types": ["yaml"], "injection-regex": "^yaml$",
                              "highlights": "queries/highlights.scm"}],
         }))
-        queries = [*self.queries.glob("*.scm"), *(yaml / "queries").glob("*.scm")]
+        queries = [*(root / "grammar" / "queries").glob("*.scm"), *(yaml / "queries").glob("*.scm")]
         names = sorted({name for q in queries for name in _CAPTURE_NAME.findall(q.read_text())
                         if not name.startswith("_")})
         # Colour 0 would be indistinguishable from no colour at all.
