@@ -45,6 +45,8 @@ kobjects:
       optional_fields:
         - name: label
 environments:
+  - name: quote
+    description: A quotation.
   - name: ref
     description: Any label.
     references:

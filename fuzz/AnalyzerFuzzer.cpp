@@ -35,6 +35,8 @@ kobjects:
   - name: Theorem
     description: t
 environments:
+  - name: quote
+    description: q
   - name: ref
     description: r
     references:

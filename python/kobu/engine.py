@@ -35,7 +35,11 @@ def import_engine():
 
 
 def require_dialect_file(dialect: Path) -> None:
-    if not dialect.is_file():
+    """Refuses a dialect path that names nothing or a folder; the engine
+    refuses what else cannot be read as a dialect."""
+    if dialect.is_dir():
+        raise UsageError(f"the dialect is a folder, not a file: {dialect}")
+    if not dialect.exists():
         raise UsageError(f"dialect file not found: {dialect}")
 
 

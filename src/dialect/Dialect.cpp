@@ -1,58 +1,64 @@
 #include "dialect/Dialect.h"
 
-#include <stdexcept>
+#include <algorithm>
 
 #include <yaml-cpp/yaml.h>
 
+#include "dialect/DialectReader.h"
+
 namespace {
 
+// Reads the list under `key`, refusing two elements of one name.
 template <typename Element>
-void appendElements(const YAML::Node& sequence, std::vector<std::shared_ptr<Element>>& elements) {
-  for (const YAML::Node& entry : sequence) {
+void readElements(DialectReader& reader, const YAML::Node& root, const char* key, const std::string& what,
+                  std::vector<std::shared_ptr<Element>>& elements) {
+  DialectReader::Claims claims;
+  reader.list(root, key, [&](const YAML::Node& entry) {
     auto element = std::make_shared<Element>();
-    element->deserialize(entry);
+    element->deserialize(entry, reader);
+    reader.claim(claims, element->name, entry["name"], what);
     elements.push_back(std::move(element));
-  }
+  });
 }
 
-std::shared_ptr<Shorthand> readShorthand(const YAML::Node& entry, const std::string& name) {
-  auto shorthand = std::make_shared<Shorthand>();
-  shorthand->deserialize(entry);
-  shorthand->name = name;
+std::shared_ptr<Shorthand> readShorthand(DialectReader& reader, const YAML::Node& shorthands, const char* name) {
+  std::shared_ptr<Shorthand> shorthand;
+  reader.child(shorthands, name, [&](const YAML::Node& entry) {
+    shorthand = std::make_shared<Shorthand>();
+    shorthand->deserialize(entry, reader);
+    shorthand->name = name;
+  });
   return shorthand;
 }
 
 }  // namespace
 
 void Dialect::deserialize(const YAML::Node& root) {
-  for (const char* key : {"name", "version_code", "version_name", "description", "implicit_outer_environment"}) {
-    if (!root[key].IsDefined()) {
-      throw std::runtime_error("Template YAML node is missing one or more required fields.");
-    }
-  }
-  name = root["name"].as<std::string>();
-  versionCode = root["version_code"].as<std::string>();
-  versionName = root["version_name"].as<std::string>();
-  description = root["description"].as<std::string>();
-  implicitOuterEnvironment = root["implicit_outer_environment"].as<std::string>();
+  DialectReader reader;
+  reader.openEntry(root, {"name", "version_code", "version_name", "description", "implicit_outer_environment",
+                          "document_parts", "kobjects", "environments", "shorthands"});
+  name = reader.string(root, "name");
+  versionCode = reader.string(root, "version_code");
+  versionName = reader.string(root, "version_name");
+  description = reader.string(root, "description");
+  implicitOuterEnvironment = reader.string(root, "implicit_outer_environment");
+  reader.require(root, "shorthands");
 
-  if (const YAML::Node list = root["document_parts"]; list.IsDefined()) {
-    appendElements(list, documentParts);
-  }
-  if (const YAML::Node list = root["kobjects"]; list.IsDefined()) {
-    appendElements(list, kobjects);
-  }
-  if (const YAML::Node list = root["environments"]; list.IsDefined()) {
-    appendElements(list, environments);
-  }
+  readElements(reader, root, "document_parts", "document part", documentParts);
+  readElements(reader, root, "kobjects", "kobject", kobjects);
+  readElements(reader, root, "environments", "environment", environments);
 
-  // "shorthands" is required: subscripting it when absent raises yaml-cpp's
-  // invalid-node error, which names the key.
-  const YAML::Node shorthands = root["shorthands"];
-  if (const YAML::Node entry = shorthands["hash"]; entry.IsDefined()) {
-    hashShorthand = readShorthand(entry, "hash");
-  }
-  if (const YAML::Node entry = shorthands["at"]; entry.IsDefined()) {
-    atShorthand = readShorthand(entry, "at");
+  reader.child(root, "shorthands", [&](const YAML::Node& shorthands) {
+    reader.openEntry(shorthands, {"hash", "at"});
+    hashShorthand = readShorthand(reader, shorthands, "hash");
+    atShorthand = readShorthand(reader, shorthands, "at");
+  });
+
+  const bool known = std::any_of(environments.begin(), environments.end(), [&](const auto& environment) {
+    return environment->name == implicitOuterEnvironment;
+  });
+  if (!known) {
+    reader.fail(root["implicit_outer_environment"], "implicit_outer_environment names no environment of the dialect: " +
+                                                        DialectReader::quoted(implicitOuterEnvironment));
   }
 }

@@ -16,6 +16,9 @@ class Node;
 // The vocabulary of one dialect file. Filled once by deserialize, then only read.
 class Dialect {
  public:
+  // Throws std::runtime_error naming the place and the fault of the first
+  // entry that is missing, of the wrong type, unknown, repeated, not valid
+  // UTF-8 or not writable in a document (see DialectReader).
   void deserialize(const YAML::Node& root);
 
   std::string name;

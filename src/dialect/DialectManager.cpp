@@ -5,6 +5,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "dialect/DialectFile.h"
+
 std::unique_ptr<DialectManager> DialectManager::instance;
 std::once_flag DialectManager::initInstanceFlag;
 
@@ -14,7 +16,7 @@ DialectManager* DialectManager::getInstance() {
 }
 
 void DialectManager::loadDialect(const std::string& path) {
-  const YAML::Node root = YAML::LoadFile(path);
+  const YAML::Node root = DialectFile::load(path);
 
   // Read and derive in a fresh manager, so that a failure anywhere leaves this
   // one untouched; the moves that install the result cannot throw.

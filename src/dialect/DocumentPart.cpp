@@ -1,3 +1,5 @@
 #include "dialect/DocumentPart.h"
 
-void DocumentPart::deserialize(const YAML::Node& node) { read(node, "DocumentPart"); }
+void DocumentPart::deserialize(const YAML::Node& node, DialectReader& reader) {
+  read(node, reader, NameSyntax::Kind::DocumentPartType);
+}

@@ -7,5 +7,5 @@ class DocumentPart : public Structure {
  public:
   using Structure::Structure;
 
-  void deserialize(const YAML::Node& node);
+  void deserialize(const YAML::Node& node, DialectReader& reader);
 };

@@ -1,9 +1,10 @@
 #include "dialect/Environment.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include <yaml-cpp/yaml.h>
+
+#include "dialect/DialectReader.h"
 
 Environment::Environment(std::string name, std::string description, bool fragile,
                          const std::vector<Reference>& references, MetaBlock metaBlock)
@@ -13,20 +14,16 @@ Environment::Environment(std::string name, std::string description, bool fragile
       references(references),
       metaBlock(std::move(metaBlock)) {}
 
-void Environment::deserialize(const YAML::Node& node) {
-  if (!node["name"].IsDefined() || !node["description"].IsDefined()) {
-    throw std::runtime_error("InnerEnvironment YAML node is missing 'name' or 'description'");
-  }
-  name = node["name"].as<std::string>();
-  description = node["description"].as<std::string>();
-  // Anything but a YAML boolean, including no value, leaves it false.
-  fragile = node["fragile"].as<bool>(false);
-  if (const YAML::Node list = node["references"]; list.IsDefined()) {
-    references = Reference::deserializeList(list);
-  }
-  if (const YAML::Node block = node["meta_block"]; block.IsDefined()) {
-    metaBlock.deserialize(block);
-  }
+void Environment::deserialize(const YAML::Node& node, DialectReader& reader) {
+  reader.openEntry(node, {"name", "description", "fragile", "references", "meta_block"});
+  name = reader.string(node, "name");
+  fragile = reader.flag(node, "fragile");
+  // "fragile" declares the verbatim form "!type:", so that form must be writable.
+  reader.checkName(node, "name", name,
+                   fragile ? NameSyntax::Kind::FragileEnvironmentType : NameSyntax::Kind::EnvironmentType);
+  description = reader.string(node, "description");
+  references = Reference::deserializeList(node, reader);
+  reader.child(node, "meta_block", [&](const YAML::Node& block) { metaBlock.deserialize(block, reader); });
 }
 
 std::string Environment::getDescription() const { return description; }

@@ -10,6 +10,7 @@
 namespace YAML {
 class Node;
 }
+class DialectReader;
 
 // A kind of environment. One list serves short inner, verbose inner and outer
 // environments alike. With references, the environment's body names a value.
@@ -19,7 +20,7 @@ class Environment : public IDescribable {
   Environment(std::string name, std::string description, bool fragile, const std::vector<Reference>& references,
               MetaBlock metaBlock);
 
-  void deserialize(const YAML::Node& node);
+  void deserialize(const YAML::Node& node, DialectReader& reader);
 
   std::string getDescription() const override;
   std::string getName() const override;

@@ -1,19 +1,17 @@
 #include "dialect/Field.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include <yaml-cpp/yaml.h>
 
+#include "dialect/DialectReader.h"
+
 Field::Field(std::string name, const std::vector<Reference>& references)
     : name(std::move(name)), references(references) {}
 
-void Field::deserialize(const YAML::Node& node) {
-  if (!node["name"].IsDefined()) {
-    throw std::runtime_error("Field node does not have a 'name' attribute.");
-  }
-  name = node["name"].as<std::string>();
-  if (const YAML::Node list = node["references"]; list.IsDefined()) {
-    references = Reference::deserializeList(list);
-  }
+void Field::deserialize(const YAML::Node& node, DialectReader& reader) {
+  reader.openEntry(node, {"name", "references"});
+  name = reader.string(node, "name");
+  reader.checkName(node, "name", name, NameSyntax::Kind::MetaKey);
+  references = Reference::deserializeList(node, reader);
 }

@@ -8,6 +8,7 @@
 namespace YAML {
 class Node;
 }
+class DialectReader;
 
 // A meta-block field; its references say which values its value may name.
 class Field {
@@ -15,7 +16,7 @@ class Field {
   Field() = default;
   Field(std::string name, const std::vector<Reference>& references);
 
-  void deserialize(const YAML::Node& node);
+  void deserialize(const YAML::Node& node, DialectReader& reader);
 
   std::string name;
   std::vector<Reference> references;

@@ -1,3 +1,5 @@
 #include "dialect/Kobject.h"
 
-void Kobject::deserialize(const YAML::Node& node) { read(node, "Kobject"); }
+void Kobject::deserialize(const YAML::Node& node, DialectReader& reader) {
+  read(node, reader, NameSyntax::Kind::KobjectType);
+}

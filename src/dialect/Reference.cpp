@@ -4,6 +4,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "dialect/DialectReader.h"
+
 Reference::Reference(const std::string& metaKey, const std::string& structureType, const std::string& structureName)
     : metaKey(metaKey), structureType(structureType), structureName(structureName) {
   if (this->metaKey.empty()) {
@@ -11,25 +13,20 @@ Reference::Reference(const std::string& metaKey, const std::string& structureTyp
   }
 }
 
-void Reference::deserialize(const YAML::Node& node) {
-  if (!node["meta_key"].IsDefined()) {
-    throw std::runtime_error("Reference YAML node is missing 'meta_key'");
-  }
-  metaKey = node["meta_key"].as<std::string>();
-  if (node["structure_type"].IsDefined()) {
-    structureType = node["structure_type"].as<std::string>();
-  }
-  if (node["structure_name"].IsDefined()) {
-    structureName = node["structure_name"].as<std::string>();
-  }
+void Reference::deserialize(const YAML::Node& node, DialectReader& reader) {
+  reader.openEntry(node, {"meta_key", "structure_type", "structure_name"});
+  metaKey = reader.string(node, "meta_key");
+  reader.checkName(node, "meta_key", metaKey, NameSyntax::Kind::MetaKey);
+  if (reader.has(node, "structure_type")) structureType = reader.string(node, "structure_type");
+  if (reader.has(node, "structure_name")) structureName = reader.string(node, "structure_name");
 }
 
-std::vector<Reference> Reference::deserializeList(const YAML::Node& sequence) {
+std::vector<Reference> Reference::deserializeList(const YAML::Node& entry, DialectReader& reader) {
   std::vector<Reference> references;
-  for (const YAML::Node& element : sequence) {
+  reader.list(entry, "references", [&](const YAML::Node& element) {
     Reference reference;
-    reference.deserialize(element);
+    reference.deserialize(element, reader);
     references.push_back(std::move(reference));
-  }
+  });
   return references;
 }

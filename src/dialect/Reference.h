@@ -8,6 +8,7 @@
 namespace YAML {
 class Node;
 }
+class DialectReader;
 
 // The target of a reference: the meta-block field with key `metaKey`, in the
 // meta block of a structure of kind `structureType` named `structureName`
@@ -18,10 +19,10 @@ class Reference {
   // Throws std::invalid_argument when metaKey is empty.
   Reference(const std::string& metaKey, const std::string& structureType, const std::string& structureName);
 
-  void deserialize(const YAML::Node& node);
+  void deserialize(const YAML::Node& node, DialectReader& reader);
 
-  // Reads every element of a sequence of reference entries, in order.
-  static std::vector<Reference> deserializeList(const YAML::Node& sequence);
+  // Reads every element of the list of reference entries under "references", in order.
+  static std::vector<Reference> deserializeList(const YAML::Node& entry, DialectReader& reader);
 
   bool operator==(const Reference& other) const = default;
 

@@ -1,9 +1,10 @@
 #include "dialect/Shorthand.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include <yaml-cpp/yaml.h>
+
+#include "dialect/DialectReader.h"
 
 Shorthand::Shorthand(std::string name, std::string description, const std::vector<Reference>& references,
                      MetaBlock metaBlock)
@@ -12,15 +13,9 @@ Shorthand::Shorthand(std::string name, std::string description, const std::vecto
       references(references),
       metaBlock(std::move(metaBlock)) {}
 
-void Shorthand::deserialize(const YAML::Node& node) {
-  if (!node["description"].IsDefined()) {
-    throw std::runtime_error("Shorthand YAML node is missing a 'description'");
-  }
-  description = node["description"].as<std::string>();
-  if (const YAML::Node list = node["references"]; list.IsDefined()) {
-    references = Reference::deserializeList(list);
-  }
-  if (const YAML::Node block = node["meta_block"]; block.IsDefined()) {
-    metaBlock.deserialize(block);
-  }
+void Shorthand::deserialize(const YAML::Node& node, DialectReader& reader) {
+  reader.openEntry(node, {"description", "references", "meta_block"});
+  description = reader.string(node, "description");
+  references = Reference::deserializeList(node, reader);
+  reader.child(node, "meta_block", [&](const YAML::Node& block) { metaBlock.deserialize(block, reader); });
 }

@@ -9,6 +9,7 @@
 namespace YAML {
 class Node;
 }
+class DialectReader;
 
 // The label after "#" ("hash") or "@" ("at") of a verbose inner environment.
 // The file's entry has no name: the reader sets it from the entry's key.
@@ -17,7 +18,7 @@ class Shorthand {
   Shorthand() = default;
   Shorthand(std::string name, std::string description, const std::vector<Reference>& references, MetaBlock metaBlock);
 
-  void deserialize(const YAML::Node& node);
+  void deserialize(const YAML::Node& node, DialectReader& reader);
 
   std::string name;
   std::string description;

@@ -4,10 +4,12 @@
 
 #include "dialect/IDescribable.h"
 #include "dialect/MetaBlock.h"
+#include "dialect/NameSyntax.h"
 
 namespace YAML {
 class Node;
 }
+class DialectReader;
 
 // What document parts and kobjects share: a type word, its description and
 // the fields of its meta block.
@@ -24,6 +26,6 @@ class Structure : public IDescribable {
   MetaBlock metaBlock;
 
  protected:
-  // Reads an entry; `kind` names it in the message for a missing name or description.
-  void read(const YAML::Node& node, const std::string& kind);
+  // Reads an entry whose name documents write as a type of `kind`.
+  void read(const YAML::Node& node, DialectReader& reader, NameSyntax::Kind kind);
 };

@@ -278,6 +278,9 @@ implicit_outer_environment: quote
 document_parts:
   - name: Section
     description: A custom section.
+environments:
+  - name: quote
+    description: A quotation.
 shorthands: {}
 """
 

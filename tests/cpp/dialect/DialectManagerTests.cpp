@@ -19,10 +19,20 @@ namespace fs = std::filesystem;
 const std::string& header = dialectHeader;
 
 // Exercises every derivation: an environment and a field named "ref", "@"
-// without "#", a required field written before an optional one, "see" declared
-// in two meta blocks with one reference repeated and one new, and two document
-// parts named "Chapter".
-const std::string rich = header + R"(document_parts:
+// without "#", a required field written before an optional one, and "see"
+// declared in two meta blocks with one reference repeated and one new.
+const std::string rich = header + R"(  - name: ref
+    description: A reference.
+    references:
+      - meta_key: label
+  - name: note
+    description: A note.
+    meta_block:
+      optional_fields:
+        - name: ref
+          references:
+            - meta_key: id
+document_parts:
   - name: Chapter
     description: A chapter.
     meta_block:
@@ -35,8 +45,6 @@ const std::string rich = header + R"(document_parts:
         - name: see
           references:
             - meta_key: label
-  - name: Chapter
-    description: Another chapter.
 kobjects:
   - name: Figure
     description: A figure.
@@ -46,18 +54,6 @@ kobjects:
           references:
             - meta_key: label
             - {meta_key: label, structure_name: Figure}
-environments:
-  - name: ref
-    description: A reference.
-    references:
-      - meta_key: label
-  - name: note
-    description: A note.
-    meta_block:
-      optional_fields:
-        - name: ref
-          references:
-            - meta_key: id
 shorthands:
   at:
     description: A citation.
@@ -191,41 +187,45 @@ TEST_F(DialectManagerTest, AFailedLoadLeavesThePreviousDialectInForce) {
   // Each faulty file starts with a valid document part that would replace the
   // rich dialect's "Chapter" if the failed read were kept.
   const std::string replacing = header + "document_parts:\n  - {name: Chapter, description: Replaced.}\n";
+  fs::create_directory(folder / "folder.yaml");
+  fs::create_symlink("/dev/zero", folder / "zero.yaml");
   struct Case {
     const char* name;
-    std::function<void(DialectManager&)> load;
+    std::string path;
     std::function<bool(const std::exception&)> isExpected;
-  };
-  const auto loadFile = [this](std::string fileName, std::string yaml) {
-    return [this, fileName, yaml](DialectManager& manager) { manager.loadDialect(write(fileName, yaml)); };
-  };
-  const auto hasMessage = [](std::string message) {
-    return [message](const std::exception& error) {
-      return dynamic_cast<const YAML::Exception*>(&error) == nullptr && error.what() == message;
-    };
+    std::string message;  // a part of the message
   };
   const Case cases[] = {
-      {"missing file", [this](DialectManager& manager) { manager.loadDialect((folder / "absent.yaml").string()); },
-       isA<YAML::BadFile>},
-      {"bad YAML", loadFile("bad.yaml", replacing + "environments: [\n"), isA<YAML::ParserException>},
-      {"no shorthands", loadFile("noshorthands.yaml", replacing), isA<YAML::InvalidNode>},
-      {"mapping for the environments", loadFile("shape.yaml", replacing + "environments: {a: b}\nshorthands: {}\n"),
-       isA<YAML::InvalidNode>},
-      {"environment without description",
-       loadFile("message.yaml", replacing + "environments:\n  - name: ref\nshorthands: {}\n"),
-       hasMessage("InnerEnvironment YAML node is missing 'name' or 'description'")},
+      {"missing file", (folder / "absent.yaml").string(), isA<std::runtime_error>, "No such file or directory"},
+      {"folder", (folder / "folder.yaml").string(), isA<std::runtime_error>, "is a folder, not a file"},
+      {"device", (folder / "zero.yaml").string(), isA<std::runtime_error>, "is not a regular file"},
+      {"NUL in the path", write("nul.yaml", rich) + std::string(1, '\0'), isA<std::invalid_argument>,
+       "contains a NUL character"},
+      {"bad YAML", write("bad.yaml", replacing + "kobjects: [\n"), isA<YAML::ParserException>, "yaml-cpp: error at"},
+      {"no shorthands", write("noshorthands.yaml", replacing), isA<std::runtime_error>, "'shorthands' is missing"},
+      {"mapping for a list", write("shape.yaml", replacing + "kobjects: {a: b}\nshorthands: {}\n"),
+       isA<std::runtime_error>, "'kobjects' must be a list, not a mapping"},
+      {"kobject without description", write("message.yaml", replacing + "kobjects:\n  - name: Ref\nshorthands: {}\n"),
+       isA<std::runtime_error>, "'description' is missing"},
+      {"a description that is not UTF-8",
+       write("utf8.yaml", replacing + "kobjects: [{name: Ref, description: \"\xFF\"}]\nshorthands: {}\n"),
+       isA<std::runtime_error>, "not valid UTF-8"},
+      {"a name that cannot be written",
+       write("name.yaml", replacing + "kobjects: [{name: theorem lower, description: d}]\nshorthands: {}\n"),
+       isA<std::runtime_error>, "cannot be written"},
       {"hash shorthand without description",
-       loadFile("shorthand.yaml", replacing + "shorthands:\n  hash:\n    references: []\n"),
-       hasMessage("Shorthand YAML node is missing a 'description'")},
+       write("shorthand.yaml", replacing + "shorthands:\n  hash:\n    references: []\n"), isA<std::runtime_error>,
+       "shorthands.hash"},
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     DialectManager& manager = load(rich);
     try {
-      testCase.load(manager);
+      manager.loadDialect(testCase.path);
       ADD_FAILURE() << "the load did not fail";
     } catch (const std::exception& error) {
       EXPECT_TRUE(testCase.isExpected(error)) << error.what();
+      EXPECT_NE(std::string(error.what()).find(testCase.message), std::string::npos) << error.what();
     }
     expectRichDialect(manager);
   }

@@ -17,7 +17,7 @@ const std::string header = R"(name: index
 version_code: 1
 version_name: one
 description: A dialect for the index tests.
-implicit_outer_environment: quote
+implicit_outer_environment: ref
 )";
 
 // One environment per structure filter; "twice" serves two references, the
@@ -261,7 +261,8 @@ TEST(DialectedKobuDocumentTest, QuotesBelongToKeysAndValues) {
       "  'label': single\n"
       "  label: \"quoted value\"\n"
       "  label: plain\n");
-  EXPECT_EQ(texts(document, document.getReferencablesBy("ref")), (std::vector<std::string>{"\"quoted value\"", "plain"}));
+  EXPECT_EQ(texts(document, document.getReferencablesBy("ref")),
+            (std::vector<std::string>{"\"quoted value\"", "plain"}));
   const struct {
     const char* value;
     bool found;
@@ -294,7 +295,8 @@ const Marked locationsText(
     ".Theorem:\n"
     "  label: intro\n"
     "\n"
-    "  B\xC3\xB6" "dy \"z\"#$label[[intro]] and .partref:$label[[intro]] and .ref:$label[[intro]]\n");
+    "  B\xC3\xB6"
+    "dy \"z\"#$label[[intro]] and .partref:$label[[intro]] and .ref:$label[[intro]]\n");
 
 TEST(DialectedKobuDocumentTest, LocationsOfReferencesCoverTheReferringText) {
   loadDialect(referencingDialect);
@@ -343,7 +345,7 @@ TEST(DialectedKobuDocumentTest, IndexFollowsTheText) {
   EXPECT_EQ(ranges, std::vector<std::string>{"7:9-7:12"});
 
   // A new dialect reaches the index with the next text, not before.
-  loadDialect(header + "shorthands: {}\n");
+  loadDialect(header + "environments:\n  - {name: ref, description: Not a reference.}\nshorthands: {}\n");
   EXPECT_EQ(document.referencablesByTypeName.at("ref").size(), 1u);
   document.updateSource(document.source);
   EXPECT_TRUE(document.referencablesByTypeName.empty());

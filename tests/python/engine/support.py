@@ -22,7 +22,7 @@ name: test
 version_code: 1
 version_name: one
 description: A dialect for the engine's tests.
-implicit_outer_environment: quote
+implicit_outer_environment: note
 document_parts:
   - name: Section
     description: A section of the document.
