@@ -1,12 +1,14 @@
 """`kobu check`: the diagnostics of Kobu documents, printed as compilers print them."""
 
+import tempfile
 from dataclasses import dataclass
 from pathlib import Path
-from typing import TextIO
+from typing import Optional, TextIO
 
 import kobuan
 
 from kobu import convert
+
 
 @dataclass
 class _Document:
@@ -14,28 +16,63 @@ class _Document:
     shown_as: str
 
 
-def collect_documents(paths: list[Path]) -> tuple[list[Path], list[_Document]]:
-    """The workspace roots to load (each folder, or the folder of each file)
-    and the documents to check, each once, named as the user named them."""
+@dataclass
+class _Plan:
+    """What a check loads and what it prints."""
+
+    roots: list[Path]  # workspace roots: projects, and folders outside any project
+    loose: bool  # some documents belong to no root and are loaded alone
+    documents: list[_Document]
+
+
+def project_of(path: Path) -> Optional[Path]:
+    """The project folder that holds `path` (a resolved folder): the nearest
+    folder with a Kobfile, from `path` upward."""
+    for folder in (path, *path.parents):
+        if (folder / "Kobfile").is_file():
+            return folder
+    return None
+
+
+def plan(paths: list[Path]) -> _Plan:
+    """Loads the project of each named folder or file (or, outside any
+    project, the folder itself, or the file alone) and prints the documents
+    named, each once, as the user named them."""
     roots: dict[Path, None] = {}
     documents: dict[Path, _Document] = {}
     for given in paths:
+        resolved = given.resolve()
         if given.is_dir():
-            roots.setdefault(given.resolve())
+            roots.setdefault(project_of(resolved) or resolved)
             found = sorted(p for p in given.rglob("*.kob") if p.is_file())
             for path in found:
                 documents.setdefault(path.resolve(), _Document(path.resolve(), str(path)))
         else:
-            roots.setdefault(given.resolve().parent)
-            documents.setdefault(given.resolve(), _Document(given.resolve(), str(given)))
-    return list(roots), list(documents.values())
+            project = project_of(resolved.parent)
+            if project is not None:
+                roots.setdefault(project)
+            documents.setdefault(resolved, _Document(resolved, str(given)))
+    # Loading a folder loads everything below it once.
+    outermost = [root for root in roots if not any(other != root and other in root.parents for other in roots)]
+    loose = any(not any(root == d.path or root in d.path.parents for root in outermost) for d in documents.values())
+    return _Plan(outermost, loose, list(documents.values()))
 
 
 def run(analyzer, paths: list[Path], out: TextIO) -> int:
     """Prints every diagnostic and a summary; returns 1 when any is an error."""
-    roots, documents = collect_documents(paths)
-    for root in roots:
+    checking = plan(paths)
+    for root in checking.roots:
         analyzer.load_workspace(root.as_uri())
+    if not checking.loose:
+        return _report(analyzer, checking.documents, out)
+    with tempfile.TemporaryDirectory(prefix="kobu-check-") as empty:
+        # Only a loaded workspace places documents: an empty one takes the
+        # documents outside every project without walking anything.
+        analyzer.load_workspace(Path(empty).as_uri())
+        return _report(analyzer, checking.documents, out)
+
+
+def _report(analyzer, documents: list[_Document], out: TextIO) -> int:
     errors = 0
     documents_with_errors = 0
     for document in documents:

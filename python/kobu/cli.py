@@ -20,9 +20,10 @@ def _parser() -> argparse.ArgumentParser:
     check = commands.add_parser(
         "check",
         help="print the diagnostics of Kobu documents",
-        description="Loads each folder as a workspace (or the folder of each file) and prints every "
-        "diagnostic as path:line:column: error: message. Exit status: 0 when clean, 1 when there are "
-        "errors, 2 for bad usage or a bad dialect.",
+        description="Loads the project of each folder or file (the nearest folder with a Kobfile, "
+        "upward; outside any project, the folder itself or the file alone) and prints every diagnostic "
+        "of the documents named as path:line:column: error: message. Exit status: 0 when clean, 1 when "
+        "there are errors, 2 for bad usage or a bad dialect.",
     )
     check.add_argument("--dialect", metavar="FILE", type=Path, help="dialect file (default: the default dialect)")
     check.add_argument("paths", metavar="PATH", type=Path, nargs="+", help="a Kobu document or a folder of them")

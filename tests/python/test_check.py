@@ -1,8 +1,14 @@
 """`kobu check` and the command line's handling of bad usage."""
 
+import io
+import os
+import re
 import shutil
+from pathlib import Path
 
 import pytest
+
+from annotations import Annotations
 
 BROKEN_LINE = "Grüße 😀 "
 # Two characters before the colon make a type; one makes a syntax error.
@@ -67,27 +73,152 @@ version_code: 1
 version_name: "1"
 description: A dialect under test.
 implicit_outer_environment: quote
+environments:
+  - name: quote
+    description: A quotation.
 """
 
 
+# Each kind of fault, with its place marked "^" in the dialect and the
+# message the writer reads after "cannot load dialect PATH: ".
 @pytest.mark.parametrize(
     "dialect, message",
     [
-        ("name: [unclosed\n", "yaml-cpp: error at line"),
-        (REQUIRED.replace("name: broken\n", "") + "shorthands: {}\n",
-         "Template YAML node is missing one or more required fields."),
-        (REQUIRED, "shorthands"),
-        (REQUIRED + "document_parts:\n  - name: Section\nshorthands: {}\n",
-         "DocumentPart YAML node is missing 'name' or 'description'"),
+        ("name: [unclosed\n^", "yaml-cpp: error at line 2, column 1: end of sequence flow not found"),
+        ("^" + REQUIRED.replace("name: broken\n", "") + "shorthands: {}\n", "top level{at}: 'name' is missing"),
+        ("^" + REQUIRED, "top level{at}: 'shorthands' is missing"),
+        (REQUIRED + "document_parts:\n  - ^name: Section\nshorthands: {}\n",
+         "document_parts[0] (Section){at}: 'description' is missing"),
+        (REQUIRED + "  - name: code\n    description: Code.\n    fragile: ^sometimes\nshorthands: {}\n",
+         "environments[1] (code){at}: 'fragile' must be true or false, not 'sometimes'"),
+        (REQUIRED + "document_parts:\n  - name: Section\n    ^descripton: A section.\nshorthands: {}\n",
+         "document_parts[0] (Section){at}: unknown key 'descripton' (expected name, description, meta_block)"),
+        (REQUIRED + "kobjects:\n  - name: ^theorem lower\n    description: A theorem.\nshorthands: {}\n",
+         "kobjects[0] (theorem lower){at}: the name 'theorem lower' cannot be written in a document: "
+         "a kobject's type is a capital letter followed by letters"),
+        (REQUIRED + "  - name: ^quote\n    description: Again.\nshorthands: {}\n",
+         "environments[1] (quote){at}: the environment 'quote' is declared twice "
+         "(first in environments[0] (quote) at line 7, column 11)"),
+        (REQUIRED.replace("implicit_outer_environment: quote", "implicit_outer_environment: ^paragraph")
+         + "shorthands: {}\n",
+         "top level{at}: implicit_outer_environment names no environment of the dialect: 'paragraph'"),
+        (REQUIRED + "shorthands:\n  hash:\n    description: ^A label \udce9.\n",
+         "shorthands.hash{at}: 'description' is not valid UTF-8: '\\xE9' at byte 8"),
     ],
-    ids=["not-yaml", "missing-name", "missing-shorthands", "part-without-description"],
+    ids=["not-yaml", "missing-name", "missing-shorthands", "part-without-description", "fragile-not-boolean",
+         "misspelt-key", "unwritable-name", "duplicate-name", "unknown-implicit-environment", "not-utf8"],
 )
-def test_a_malformed_dialect_is_refused_with_its_message(kobu, repo, tmp_path, dialect, message):
+def test_a_malformed_dialect_is_refused_with_its_place(kobu, repo, tmp_path, dialect, message):
+    marks = Annotations(dialect)
+    line, character = marks.point()
     path = tmp_path / "dialect.yaml"
-    path.write_text(dialect, encoding="utf-8")
+    path.write_bytes(marks.text.encode("utf-8", errors="surrogateescape"))
     finished = kobu.run("check", "--dialect", path, repo.example)
-    assert finished.returncode == 2
-    assert f"kobu check: cannot load dialect {path}: " in finished.stderr
-    assert message in finished.stderr
-    assert "Traceback" not in finished.stderr
-    assert finished.stdout == ""
+    assert (finished.returncode, finished.stdout) == (2, "")
+    at = f" at line {line + 1}, column {character + 1}"
+    assert finished.stderr == f"kobu check: cannot load dialect {path}: {message.format(at=at)}\n"
+
+
+def bomb() -> str:
+    """Nested aliases: 100 parts share a block of 100 fields that share 100
+    references, a million references from 7 KB."""
+    references = "[" + ", ".join(["{meta_key: label}"] * 100) + "]"
+    fields = ", ".join([f"{{name: f0, references: &refs {references}}}"] +
+                       [f"{{name: f{i}, references: *refs}}" for i in range(1, 100)])
+    parts = "\n".join(f"  - {{name: P{chr(97 + i // 26)}{chr(97 + i % 26)}, description: d, meta_block: *block}}"
+                      for i in range(1, 100))
+    return (REQUIRED + f"document_parts:\n  - {{name: Paa, description: d, meta_block: &block "
+            f"{{optional_fields: [{fields}]}}}}\n{parts}\nshorthands: {{}}\n")
+
+
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+@pytest.mark.parametrize(
+    "make, message",
+    [
+        (lambda path: path.mkdir(), re.escape("kobu check: the dialect is a folder, not a file: {path}")),
+        (make_fifo,
+         re.escape("kobu check: cannot load dialect {path}: the dialect path '{path}' is not a regular file")),
+        # The engine is given the path with its links followed.
+        (lambda path: path.symlink_to("/dev/zero"),
+         re.escape("kobu check: cannot load dialect {path}: the dialect path '/dev/zero' is not a regular file")),
+        (lambda path: path.write_bytes(b"#" * (8 * 1024 * 1024 + 1)),
+         re.escape("kobu check: cannot load dialect {path}: the dialect file '{path}' is larger than 8 MiB")),
+        # Where the count runs out depends on the order of reading.
+        (lambda path: path.write_text(bomb(), encoding="utf-8"),
+         re.escape("kobu check: cannot load dialect {path}: ") +
+         r"document_parts\[\d+\] \(P\w+\)\.meta_block\.optional_fields\[\d+\] \(f\d+\)\.references\[\d+\] "
+         r"at line 10, column \d+: " +
+         re.escape("the dialect expands to more than 250000 entries (each use of an alias counts as a copy)")),
+    ],
+    ids=["folder", "fifo", "device", "too-large", "alias-bomb"],
+)
+def test_a_dialect_that_cannot_be_read_is_refused_at_once(kobu, repo, tmp_path, make, message):
+    path = tmp_path / "dialect.yaml"
+    make(path)
+    finished = kobu.run("check", "--dialect", path, repo.example)
+    assert (finished.returncode, finished.stdout) == (2, "")
+    assert re.fullmatch(message.replace(re.escape("{path}"), re.escape(str(path))) + "\n", finished.stderr), \
+        finished.stderr
+
+
+BROKEN = BROKEN_TEXT + "\n"
+# Folders of unrelated trees, every document with a syntax error, so that a
+# document has diagnostics exactly when the check loaded it.
+TREES = {
+    "notes.kob": BROKEN,
+    "book/Kobfile": "builder:\n  bibtex: refs.bib\n",
+    "book/chapters/one.kob": BROKEN,
+    "book/appendix/two.kob": BROKEN,
+    "other/three.kob": BROKEN,
+    "other/project/Kobfile": "",
+    "other/project/four.kob": BROKEN,
+}
+
+
+@pytest.mark.parametrize(
+    "arguments, loaded",
+    [
+        (["notes.kob"], ["notes.kob"]),
+        (["book/chapters/one.kob"], ["book/chapters/one.kob", "book/appendix/two.kob"]),
+        (["book/chapters"], ["book/chapters/one.kob", "book/appendix/two.kob"]),
+        (["other/three.kob"], ["other/three.kob"]),
+        (["other/project/four.kob", "other/three.kob"], ["other/three.kob", "other/project/four.kob"]),
+        (["other", "other/project/four.kob"], ["other/three.kob", "other/project/four.kob"]),
+    ],
+    ids=["loose-file", "file-in-a-project", "folder-in-a-project", "file-beside-a-project",
+         "project-and-loose-file", "folder-holding-a-project"],
+)
+def test_a_check_loads_the_projects_of_what_it_names(repo, workspace, monkeypatch, arguments, loaded):
+    monkeypatch.syspath_prepend(str(repo.build / "python"))
+    monkeypatch.syspath_prepend(str(repo.root / "python"))
+    import kobuan
+    from kobu import check
+
+    trees = workspace(TREES)
+    monkeypatch.chdir(trees.root)
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(repo.default_dialect))
+    assert check.run(analyzer, [Path(argument) for argument in arguments], io.StringIO()) == 1
+    found = [name for name in TREES if name.endswith(".kob") and
+             analyzer.diagnose(kobuan.TextDocumentIdentifier(trees.uri(name)))]
+    assert sorted(found) == sorted(loaded)
+
+
+@pytest.mark.parametrize(
+    "arguments, output",
+    [
+        (["book/chapters/one.kob"], ["book/chapters/one.kob:1:1: error: Syntax error",
+                                     "checked 1 document: 1 error in 1 document"]),
+        (["book/appendix", "notes.kob", "book/appendix/two.kob"],
+         ["book/appendix/two.kob:1:1: error: Syntax error", "notes.kob:1:1: error: Syntax error",
+          "checked 2 documents: 2 errors in 2 documents"]),
+    ],
+    ids=["file", "folder-and-files"],
+)
+def test_only_the_documents_named_are_printed(kobu, workspace, arguments, output):
+    trees = workspace(TREES)
+    finished = kobu.run("check", *arguments, cwd=trees.root)
+    assert (finished.returncode, finished.stdout.splitlines(), finished.stderr) == (1, output, "")
