@@ -25,7 +25,7 @@ class _Plan:
     documents: list[_Document]
 
 
-def project_of(path: Path) -> Optional[Path]:
+def _project_of(path: Path) -> Optional[Path]:
     """The project folder that holds `path` (a resolved folder): the nearest
     folder with a Kobfile, from `path` upward."""
     for folder in (path, *path.parents):
@@ -34,7 +34,7 @@ def project_of(path: Path) -> Optional[Path]:
     return None
 
 
-def plan(paths: list[Path]) -> _Plan:
+def _plan(paths: list[Path]) -> _Plan:
     """Loads the project of each named folder or file (or, outside any
     project, the folder itself, or the file alone) and prints the documents
     named, each once, as the user named them."""
@@ -43,24 +43,24 @@ def plan(paths: list[Path]) -> _Plan:
     for given in paths:
         resolved = given.resolve()
         if given.is_dir():
-            roots.setdefault(project_of(resolved) or resolved)
+            roots.setdefault(_project_of(resolved) or resolved)
             found = sorted(p for p in given.rglob("*.kob") if p.is_file())
             for path in found:
                 documents.setdefault(path.resolve(), _Document(path.resolve(), str(path)))
         else:
-            project = project_of(resolved.parent)
+            project = _project_of(resolved.parent)
             if project is not None:
                 roots.setdefault(project)
             documents.setdefault(resolved, _Document(resolved, str(given)))
     # Loading a folder loads everything below it once.
     outermost = [root for root in roots if not any(other != root and other in root.parents for other in roots)]
-    loose = any(not any(root == d.path or root in d.path.parents for root in outermost) for d in documents.values())
+    loose = any(not any(root in d.path.parents for root in outermost) for d in documents.values())
     return _Plan(outermost, loose, list(documents.values()))
 
 
 def run(analyzer, paths: list[Path], out: TextIO) -> int:
     """Prints every diagnostic and a summary; returns 1 when any is an error."""
-    checking = plan(paths)
+    checking = _plan(paths)
     for root in checking.roots:
         analyzer.load_workspace(root.as_uri())
     if not checking.loose:
