@@ -34,6 +34,9 @@ module.exports = grammar({
     $._ex_empty_line,
     // A run of line breaks holding two or more line breaks.
     $._ex_multi_empty_line,
+    // The '"' that closes a verbose inner environment: one followed by an end the
+    // environment accepts (".type", "@label" or "#label"), as long as one is open.
+    $._closing_quote,
     // Never produced; valid only during error recovery, which the scanner reads as that signal.
     $.error_sentinel,
   ],
@@ -47,8 +50,6 @@ module.exports = grammar({
     [$.document_part_body],
     // After a text block, an empty line either continues the block or ends the part before an include.
     [$.block],
-    // Inside a verbose inner environment, a quote either closes the body or opens a nested one.
-    [$.verbose_inner_environment_body],
   ],
 
   rules: {
@@ -158,14 +159,14 @@ module.exports = grammar({
     verbose_inner_environment_classic: $ => seq(
       '"',
       $.verbose_inner_environment_body,
-      '"',
+      closingQuote($),
       $._verbose_inner_environment_end,
     ),
 
     verbose_inner_environment_at: $ => seq(
       '"',
       $.verbose_inner_environment_body,
-      '"',
+      closingQuote($),
       '@',
       $.verbose_inner_environment_at_end,
     ),
@@ -173,7 +174,7 @@ module.exports = grammar({
     verbose_inner_environment_hash: $ => seq(
       '"',
       $.verbose_inner_environment_body,
-      '"',
+      closingQuote($),
       '#',
       $.verbose_inner_environment_hash_end,
     ),
@@ -233,6 +234,15 @@ module.exports = grammar({
     _document_part_type_char: $ => $._letter,
   },
 });
+
+/**
+ * The quote that ends a verbose inner environment's body. The scanner tells it
+ * from a quote that opens a nested environment, so that the parser never has
+ * to carry both readings to the end of the paragraph; it shows as '"'.
+ */
+function closingQuote($) {
+  return alias($._closing_quote, '"');
+}
 
 /** The label or type tail after a verbose inner environment: letters, digits, "_" and "-". */
 function referencePattern() {

@@ -20,6 +20,11 @@
 //   ".emph:" or "!code:" that starts an inner or outer environment.
 // - The body of a fragile outer environment is taken verbatim up to two blank
 //   lines or a blank line followed by a less indented line.
+// - Inside a verbose inner environment, a quote closes it when an end follows
+//   (".type", "@label" or "#label") and opens a nested one otherwise. Closing
+//   whenever possible pairs the quotes whenever any pairing exists, and
+//   deciding here spares the parser from carrying both readings to the end
+//   of the paragraph.
 //
 // Only `indentLevel` and `pendingLevel` survive between calls (two bytes); the
 // runtime restores them before every call.
@@ -45,6 +50,7 @@ enum TokenType {
   EX_NEWLINE,
   EX_EMPTY_LINE,
   EX_MULTI_EMPTY_LINE,
+  CLOSING_QUOTE,
   ERROR_SENTINEL,
 };
 
@@ -66,6 +72,10 @@ locale_t utf8Locale() {
 bool isAlpha(int32_t c) { return c >= 0 && iswalpha_l(static_cast<wint_t>(c), utf8Locale()); }
 bool isLower(int32_t c) { return c >= 0 && iswlower_l(static_cast<wint_t>(c), utf8Locale()); }
 bool isAlnum(int32_t c) { return c >= 0 && iswalnum_l(static_cast<wint_t>(c), utf8Locale()); }
+// The characters of a label or of a type after its first letter.
+bool isReferenceChar(int32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
 
 class Scanner {
  public:
@@ -98,6 +108,7 @@ class Scanner {
   void advance();
   bool scanText(const bool* valid);
   bool scanFragile();
+  bool scanClosingQuote();
   bool isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op);
 
   void skipCr() {
@@ -334,6 +345,20 @@ bool Scanner::scanFragile() {
   return produce(FRAGILE_OUTER_ENVIRONMENT_BODY);
 }
 
+bool Scanner::scanClosingQuote() {
+  advance();
+  markEnd();
+  const int32_t marker = lexer->lookahead;
+  if (marker != '.' && marker != '@' && marker != '#') return false;
+  advance();
+  // A type starts with a lowercase letter and has at least two characters.
+  if (marker == '.') {
+    if (!isLower(lexer->lookahead)) return false;
+    advance();
+  }
+  return isReferenceChar(lexer->lookahead) && produce(CLOSING_QUOTE);
+}
+
 bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   lexer = currentLexer;
   knownColumn = -1;
@@ -342,6 +367,8 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
 
   if (handleUnprocessedIndentation(valid)) return true;
   if (consumeComment()) return true;
+  // Any other quote is left to the grammar, which reads it as an opening one.
+  if (lexer->lookahead == '"' && valid[CLOSING_QUOTE]) return scanClosingQuote();
 
   int32_t breaks = 0;
   const bool startedAtEnd = atEnd();

@@ -1,0 +1,525 @@
+// External scanner for Kobu.
+//
+// Kobu is line and indentation based, which a context-free lexer cannot see,
+// so this scanner produces every token that depends on columns, line breaks
+// or free text:
+//
+// - Indentation counts in steps of two spaces. A deeper line yields one indent
+//   token per level and a shallower one one dedent per level; when a single
+//   line changes by several levels the first token is produced at once and the
+//   rest are owed in `pendingLevel`, paid out at the start of later calls.
+// - Line breaks: inside a text block a single break is `_ex_newline`; a run of
+//   breaks is `_ex_empty_line` when it holds one break and
+//   `_ex_multi_empty_line` when it holds two or more. Dedents end before the
+//   blank lines that follow them, so the blank lines are scanned again as a
+//   separator by the next call.
+// - Comment lines ("%" in column 0) are an extra of their own, and any comment
+//   lines right after a consumed line break are folded into the token being
+//   scanned, so that they never split a separator or a text block.
+// - Free text runs until a line break, a quote, "$" or an operator such as
+//   ".emph:" or "!code:" that starts an inner or outer environment.
+// - The body of a fragile outer environment is taken verbatim up to two blank
+//   lines or a blank line followed by a less indented line.
+//
+// Only `indentLevel` and `pendingLevel` survive between calls (two bytes); the
+// runtime restores them before every call.
+
+#include "tree_sitter/parser.h"
+
+#include <locale.h>
+#include <wctype.h>
+#include <clocale>
+#include <cstdint>
+#include <cwctype>
+
+namespace {
+
+enum TokenType {
+  TEXT_NO_SPACE_NO_DOT,
+  TEXT,
+  FRAGILE_OUTER_ENVIRONMENT_BODY,
+  COMMENT,
+  VERBOSE_INNER_ENVIRONMENT_META,
+  EX_INDENT,
+  EX_DEDENT,
+  EX_NEWLINE,
+  EX_EMPTY_LINE,
+  EX_MULTI_EMPTY_LINE,
+  ERROR_SENTINEL,
+};
+
+// Deepest level the two-byte state can hold.
+constexpr int16_t maxLevel = 127;
+
+// Characters above ASCII are classified as a UTF-8 locale does, whatever the
+// process's locale: the tree-sitter CLI runs in the C locale and an editor's
+// host in a UTF-8 one, and both must see the same trees.
+locale_t utf8Locale() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return made != static_cast<locale_t>(nullptr) ? made
+                                                  : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
+  return locale;
+}
+
+bool isAlpha(int32_t c) { return c >= 0 && iswalpha_l(static_cast<wint_t>(c), utf8Locale()); }
+bool isLower(int32_t c) { return c >= 0 && iswlower_l(static_cast<wint_t>(c), utf8Locale()); }
+bool isAlnum(int32_t c) { return c >= 0 && iswalnum_l(static_cast<wint_t>(c), utf8Locale()); }
+
+class Scanner {
+ public:
+  void reset() {
+    indentLevel = 0;
+    pendingLevel = -1;
+    spaceCount = 0;
+  }
+
+  unsigned serialize(char* buffer) const {
+    buffer[0] = static_cast<char>(indentLevel);
+    buffer[1] = static_cast<char>(pendingLevel);
+    return 2;
+  }
+
+  void deserialize(const char* buffer, unsigned length) {
+    reset();
+    if (length >= 2) {
+      indentLevel = static_cast<int8_t>(buffer[0]);
+      pendingLevel = static_cast<int8_t>(buffer[1]);
+    }
+  }
+
+  bool scan(TSLexer* lexer, const bool* valid);
+
+ private:
+  bool handleUnprocessedIndentation(const bool* valid);
+  bool consumeComment();
+  bool onNewline();
+  void advance();
+  bool scanText(const bool* valid);
+  bool scanFragile();
+  bool isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op);
+
+  void skipCr() {
+    if (lexer->lookahead == '\r') advance();
+  }
+  int32_t lineStartSpaces();
+  uint32_t column();
+  bool atEnd() const { return lexer->eof(lexer); }
+  void markEnd() { lexer->mark_end(lexer); }
+  bool produce(TokenType token) {
+    lexer->result_symbol = token;
+    return true;
+  }
+
+  int16_t indentLevel = 0;
+  int16_t pendingLevel = -1;
+  int32_t spaceCount = 0;
+
+  // Per call.
+  TSLexer* lexer = nullptr;
+  // The lookahead's column, once known. The runtime computes a column by
+  // rescanning the line, so it is asked at most once per call and tracked
+  // from there.
+  int64_t knownColumn = -1;
+  // Characters consumed since the call started.
+  int64_t advancedSinceStart = 0;
+};
+
+uint32_t Scanner::column() {
+  if (knownColumn < 0) knownColumn = lexer->get_column(lexer);
+  return static_cast<uint32_t>(knownColumn);
+}
+
+void Scanner::advance() {
+  const int32_t consumed = lexer->lookahead;
+  lexer->advance(lexer, false);
+  ++advancedSinceStart;
+  if (consumed != '\n') {
+    if (knownColumn >= 0) ++knownColumn;
+    return;
+  }
+  knownColumn = 0;
+  // Comment lines right after a line break belong to the token being scanned.
+  while (lexer->lookahead == '%') {
+    while (!atEnd() && lexer->lookahead != '\n') lexer->advance(lexer, false);
+    if (atEnd()) {
+      knownColumn = -1;
+      return;
+    }
+    lexer->advance(lexer, false);
+  }
+}
+
+int32_t Scanner::lineStartSpaces() {
+  // The column is only worth asking for when there is a space to take.
+  if (lexer->lookahead != ' ' || column() != 0) return 0;
+  int32_t count = 0;
+  while (lexer->lookahead == ' ') {
+    advance();
+    ++count;
+  }
+  return count;
+}
+
+bool Scanner::onNewline() {
+  skipCr();
+  const int32_t spaces = lineStartSpaces();
+  if (lexer->lookahead != '\n') spaceCount += spaces;
+  return lexer->lookahead == '\n';
+}
+
+bool Scanner::consumeComment() {
+  if (lexer->lookahead != '%' || column() != 0) return false;
+  while (!atEnd() && lexer->lookahead != '\n') advance();
+  if (!atEnd()) advance();
+  lexer->result_symbol = COMMENT;
+  return true;
+}
+
+bool Scanner::handleUnprocessedIndentation(const bool* valid) {
+  if (valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) {
+    // Deeper indentation inside a fragile body is content.
+    pendingLevel = -1;
+    return false;
+  }
+  if (pendingLevel == -1) return false;
+
+  if (indentLevel < pendingLevel) {
+    advance();
+    advance();
+    markEnd();
+    ++indentLevel;
+    if (indentLevel == pendingLevel) pendingLevel = -1;
+    return produce(EX_INDENT);
+  }
+  if (indentLevel == pendingLevel) return false;
+
+  // Dedents are owed.
+  markEnd();
+  if (valid[EX_MULTI_EMPTY_LINE]) {
+    skipCr();
+    int32_t spaces = lineStartSpaces();
+    int32_t lines = 0;
+    while (lexer->lookahead == '\n') {
+      advance();
+      ++lines;
+      skipCr();
+      spaces = lineStartSpaces();
+    }
+    spaceCount += spaces;
+    while (lexer->lookahead == ' ') {
+      advance();
+      ++spaceCount;
+    }
+    if (spaceCount / 2 >= indentLevel) {
+      markEnd();
+      pendingLevel = -1;
+      if (lines == 1 && valid[EX_EMPTY_LINE]) return produce(EX_EMPTY_LINE);
+      if (lines >= 2 && valid[EX_MULTI_EMPTY_LINE]) return produce(EX_MULTI_EMPTY_LINE);
+    }
+  }
+  --indentLevel;
+  if (indentLevel <= pendingLevel) pendingLevel = -1;
+  return produce(EX_DEDENT);
+}
+
+bool Scanner::isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op) {
+  if (lexer->lookahead != op) return false;
+  advance();
+  ++consumed;
+  if (op == '.' || op == ' ') ++separators;
+  if (lexer->lookahead >= 256 || !isLower(lexer->lookahead)) return false;
+  advance();
+  ++consumed;
+  while (lexer->lookahead < 256 && isAlpha(lexer->lookahead)) {
+    advance();
+    ++consumed;
+  }
+  return lexer->lookahead == ':';
+}
+
+bool Scanner::scanText(const bool* valid) {
+  const bool recovering = valid[ERROR_SENTINEL];
+  // A line that starts with a dot is never text. The column costs a rescan of
+  // the line, so it is asked for only when a token would otherwise result.
+  const bool startsAtDot = lexer->lookahead == '.';
+  const int64_t entry = advancedSinceStart;
+  const auto finish = [&](TokenType token) {
+    if (startsAtDot && column() == advancedSinceStart - entry) return false;
+    return produce(token);
+  };
+  if (!recovering && valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) {
+    if (startsAtDot && column() == 0) return false;
+    return scanFragile();
+  }
+  if (!valid[TEXT] && !valid[TEXT_NO_SPACE_NO_DOT] && !valid[VERBOSE_INNER_ENVIRONMENT_META]) return false;
+
+  int32_t consumed = spaceCount;
+  int32_t separators = spaceCount;
+  bool startsWithDot = false;
+  const auto isMeta = [&] {
+    return startsWithDot && separators == 1 && consumed >= 2 && valid[VERBOSE_INNER_ENVIRONMENT_META];
+  };
+  const auto produceWordRun = [&] {
+    markEnd();
+    return finish(TEXT_NO_SPACE_NO_DOT);
+  };
+
+  // The leading spaces were taken before this call, so the run never stands
+  // at the start of a line here and has no line-start spaces to take.
+  while (!atEnd()) {
+    skipCr();
+    const int32_t c = lexer->lookahead;
+    if (c == '\n' || c == '"' || c == '$') break;
+    if (isMeta() && !isAlnum(c)) {
+      markEnd();
+      return finish(VERBOSE_INNER_ENVIRONMENT_META);
+    }
+    if (c == '.' || c == '!') {
+      if (c == '.' && separators == 0 && consumed > 0 && valid[TEXT_NO_SPACE_NO_DOT]) return produceWordRun();
+      if (c == '.' && consumed == 0) startsWithDot = true;
+      const int32_t before = consumed;
+      markEnd();
+      if (isOperatorColonOp(consumed, separators, c)) {
+        if (before == 0) return false;
+        return finish(TEXT);
+      }
+    } else if (c == ' ') {
+      if (separators == 0 && consumed > 0 && valid[TEXT_NO_SPACE_NO_DOT]) return produceWordRun();
+      ++separators;
+      advance();
+      ++consumed;
+    } else {
+      advance();
+      ++consumed;
+    }
+  }
+
+  if (consumed == 0) return false;
+  markEnd();
+  if (separators == 0 && valid[TEXT_NO_SPACE_NO_DOT]) return finish(TEXT_NO_SPACE_NO_DOT);
+  if (isMeta()) return finish(VERBOSE_INNER_ENVIRONMENT_META);
+  return finish(TEXT);
+}
+
+bool Scanner::scanFragile() {
+  bool afterBreak = false;
+  while (!atEnd()) {
+    skipCr();
+    spaceCount += lineStartSpaces();
+    if (lexer->lookahead == '\n') {
+      if (!afterBreak) {
+        markEnd();
+        advance();
+        afterBreak = true;
+        continue;
+      }
+      // The line that just ended was blank: a second blank line, or a line
+      // less indented than the body, ends it.
+      advance();
+      int32_t indentation = 0;
+      while (lexer->lookahead == ' ') {
+        advance();
+        ++indentation;
+      }
+      skipCr();
+      if (lexer->lookahead == '\n' || indentation < 2 * indentLevel) break;
+    }
+    markEnd();
+    advance();
+    afterBreak = false;
+  }
+  if (atEnd()) markEnd();
+  return produce(FRAGILE_OUTER_ENVIRONMENT_BODY);
+}
+
+bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
+  lexer = currentLexer;
+  knownColumn = -1;
+  advancedSinceStart = 0;
+  spaceCount = 0;
+
+  if (handleUnprocessedIndentation(valid)) return true;
+  if (consumeComment()) return true;
+
+  int32_t breaks = 0;
+  const bool startedAtEnd = atEnd();
+  // The column where this call started, asked for only when a decision needs
+  // it: the runtime computes a column by rescanning the line.
+  int64_t startColumnValue = -1;
+  const auto startColumn = [&]() -> uint32_t {
+    if (startedAtEnd) return 0;
+    if (startColumnValue < 0) startColumnValue = static_cast<int64_t>(column()) - advancedSinceStart;
+    return static_cast<uint32_t>(startColumnValue);
+  };
+
+  // Leading whitespace: at most one line break, then indentation. The end is
+  // marked after the break, or after indentation of exactly the current level
+  // or one level deeper.
+  const auto markAtLevel = [&] {
+    if (spaceCount == 2 * indentLevel || spaceCount == 2 * indentLevel + 2) markEnd();
+  };
+  // Where the column is not known yet, spaces are taken one at a time, as
+  // mid-line spaces are. Should they turn out to open the line, they differ
+  // only in where the token ends, which is settled once a token is chosen.
+  bool unplacedSpaces = false;
+  const auto settleLineStart = [&] {
+    if (unplacedSpaces && startColumn() == 0) markEnd();
+  };
+  for (;;) {
+    skipCr();
+    const int32_t spaces = knownColumn < 0 ? 0 : lineStartSpaces();
+    if (lexer->lookahead == '\n') {
+      if (breaks > 0) break;
+      // Past the break the start column can no longer be derived; the blank
+      // line decision below needs it.
+      if (valid[EX_DEDENT] && (valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE])) startColumn();
+      advance();
+      spaceCount = 0;
+      breaks = 1;
+      unplacedSpaces = false;
+      markEnd();
+      continue;
+    }
+    spaceCount += spaces;
+    markAtLevel();
+    if (spaces == 0) {
+      if (lexer->lookahead != ' ') break;
+      if (knownColumn < 0) unplacedSpaces = true;
+      advance();
+      spaceCount += 1;
+      markAtLevel();
+    }
+  }
+
+  int32_t newLevel = atEnd() ? 0 : spaceCount / 2;
+  if (atEnd()) spaceCount = 0;
+
+  const auto mayIndent = [&] { return breaks > 0 || startColumn() <= 2u * static_cast<uint32_t>(indentLevel); };
+  if (valid[EX_INDENT] && newLevel > indentLevel && indentLevel < maxLevel && mayIndent()) {
+    if (spaceCount % 2 != 0 && !valid[ERROR_SENTINEL]) return false;
+    ++indentLevel;
+    const int32_t target = newLevel < maxLevel ? newLevel : maxLevel;
+    pendingLevel = target > indentLevel ? static_cast<int16_t>(target) : -1;
+    settleLineStart();
+    return produce(EX_INDENT);
+  }
+
+  if (breaks == 0) {
+    if (!atEnd()) {
+      if (scanText(valid)) return true;
+      if (!atEnd()) return false;
+    }
+  }
+
+  if (valid[EX_DEDENT] && newLevel < indentLevel) {
+    spaceCount = 0;
+    if (valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE]) {
+      markEnd();
+      skipCr();
+      lineStartSpaces();
+      bool multi = false;
+      if (lexer->lookahead == '\n') {
+        ++breaks;
+        advance();
+        if (onNewline() && valid[EX_MULTI_EMPTY_LINE]) {
+          int32_t spaces = 0;
+          while (lexer->lookahead == '\n') {
+            ++breaks;
+            advance();
+            skipCr();
+            spaces = lineStartSpaces();
+          }
+          spaceCount += spaces;
+          multi = true;
+        }
+      }
+      while (lexer->lookahead == ' ') {
+        advance();
+        ++spaceCount;
+      }
+      if (spaceCount / 2 == indentLevel) {
+        // The blank lines lie inside the current block.
+        markEnd();
+        return produce(multi || startColumn() == 0 ? EX_MULTI_EMPTY_LINE : EX_EMPTY_LINE);
+      }
+      newLevel = spaceCount / 2;
+    } else {
+      markEnd();
+      spaceCount = 0;
+      int32_t spaces = 0;
+      for (;;) {
+        skipCr();
+        spaces = lineStartSpaces();
+        if (lexer->lookahead != '\n') break;
+        ++breaks;
+        advance();
+      }
+      spaceCount += spaces;
+      newLevel = spaceCount / 2;
+      if (newLevel >= indentLevel) newLevel = indentLevel - 1;
+    }
+    if (newLevel < indentLevel) {
+      --indentLevel;
+      pendingLevel = newLevel < indentLevel ? static_cast<int16_t>(newLevel) : -1;
+      return produce(EX_DEDENT);
+    }
+  }
+
+  if (valid[EX_NEWLINE]) {
+    settleLineStart();
+    return produce(EX_NEWLINE);
+  }
+  if (!valid[EX_EMPTY_LINE] && !valid[EX_MULTI_EMPTY_LINE]) return false;
+
+  // A run of blank lines.
+  for (;;) {
+    skipCr();
+    const int32_t spaces = lineStartSpaces();
+    if (lexer->lookahead == '\n') {
+      ++breaks;
+      spaceCount = 0;
+      advance();
+      markEnd();
+      continue;
+    }
+    spaceCount += spaces;
+    if (spaces > 0) {
+      if (spaceCount == 2 * indentLevel) markEnd();
+      continue;
+    }
+    if (lexer->lookahead != ' ') break;
+    advance();
+    ++spaceCount;
+    if (spaceCount == 2 * indentLevel) markEnd();
+  }
+  if (breaks >= 2) return produce(EX_MULTI_EMPTY_LINE);
+  if (atEnd() || !valid[EX_EMPTY_LINE] || spaceCount / 2 != indentLevel) return false;
+  return produce(EX_EMPTY_LINE);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* tree_sitter_kobu_reference_external_scanner_create() {
+  auto* scanner = new Scanner();
+  scanner->deserialize(nullptr, 0);
+  return scanner;
+}
+
+void tree_sitter_kobu_reference_external_scanner_destroy(void* payload) { delete static_cast<Scanner*>(payload); }
+
+bool tree_sitter_kobu_reference_external_scanner_scan(void* payload, TSLexer* lexer, const bool* valid_symbols) {
+  return static_cast<Scanner*>(payload)->scan(lexer, valid_symbols);
+}
+
+unsigned tree_sitter_kobu_reference_external_scanner_serialize(void* payload, char* buffer) {
+  return static_cast<Scanner*>(payload)->serialize(buffer);
+}
+
+void tree_sitter_kobu_reference_external_scanner_deserialize(void* payload, const char* buffer, unsigned length) {
+  static_cast<Scanner*>(payload)->deserialize(buffer, length);
+}
+}
