@@ -1,10 +1,11 @@
 // Throughput of the Kobu parser (grammar and external scanner) on a large
 // generated document: many document parts, kobjects, meta blocks, paragraphs
-// and inner environments.
+// and inner environments; and its growth on inputs far beyond what writers
+// write, each at two sizes four times apart.
 //
 //   build/ParseBench --benchmark_counters_tabular=true
 //
-// Reports bytes_per_second; the generated text must parse without errors.
+// Reports bytes_per_second; the generated prose must parse without errors.
 
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
@@ -58,18 +59,10 @@ std::string generateDocument(std::size_t size, int inlinePercent) {
   return text;
 }
 
-void BM_ParseKobu(benchmark::State& state) {
-  const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+// Parses the text as often as the benchmark asks.
+void parseRepeatedly(benchmark::State& state, const std::string& text) {
   TSParser* parser = ts_parser_new();
   ts_parser_set_language(parser, tree_sitter_kobu());
-  {
-    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
-    if (ts_node_has_error(ts_tree_root_node(tree))) {
-      std::fputs("the generated document does not parse cleanly\n", stderr);
-      std::abort();
-    }
-    ts_tree_delete(tree);
-  }
   for (auto _ : state) {
     TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
     benchmark::DoNotOptimize(tree);
@@ -79,9 +72,68 @@ void BM_ParseKobu(benchmark::State& state) {
   ts_parser_delete(parser);
 }
 
-// 10 MB of text; one word in fifty, or one in twelve, is an inline
+void BM_ParseKobu(benchmark::State& state) {
+  const std::string text = generateDocument(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+  {
+    TSParser* parser = ts_parser_new();
+    ts_parser_set_language(parser, tree_sitter_kobu());
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), text.size());
+    const bool clean = !ts_node_has_error(ts_tree_root_node(tree));
+    ts_tree_delete(tree);
+    ts_parser_delete(parser);
+    if (!clean) {
+      std::fputs("the generated document does not parse cleanly\n", stderr);
+      std::abort();
+    }
+  }
+  parseRepeatedly(state, text);
+}
+
+// 10 MB of text; no word, one word in fifty, or one in twelve is an inline
 // environment (math, a short or a quoted one).
-BENCHMARK(BM_ParseKobu)->Args({10 << 20, 2})->Args({10 << 20, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKobu)->Args({10 << 20, 0})->Args({10 << 20, 2})->Args({10 << 20, 8})->Unit(benchmark::kMillisecond);
+
+// A section whose body repeats one piece until the text holds `size` bytes,
+// followed by `tail`.
+std::string repeated(const std::string& head, const std::string& piece, std::size_t size, const std::string& tail = "") {
+  std::string text = ".Chapter E\n\n" + head;
+  while (text.size() < size) text += piece;
+  return text + tail;
+}
+
+// One line of short inner environments, opening a block line (an error) and
+// after a word.
+void BM_ParseShortEnvironmentLine(benchmark::State& state) {
+  parseRepeatedly(state, repeated(state.range(1) != 0 ? "A " : "", ".emph:w ", static_cast<std::size_t>(state.range(0)), "\n"));
+}
+
+// Paragraphs that each leave a quote open.
+void BM_ParseUnclosedQuotes(benchmark::State& state) {
+  parseRepeatedly(state, repeated("", "Broken \"quote\n\n\n", static_cast<std::size_t>(state.range(0))));
+}
+
+// Quotes nested as deep as the line is long.
+void BM_ParseNestedQuotes(benchmark::State& state) {
+  const std::size_t depth = static_cast<std::size_t>(state.range(0)) / 9;
+  std::string opening;
+  std::string closing;
+  for (std::size_t i = 0; i < depth; ++i) {
+    opening += "\"q ";
+    closing += "\".emph";
+  }
+  parseRepeatedly(state, ".Chapter E\n\n" + opening + "x" + closing + "\n");
+}
+
+// One line of hash shorthands, and paragraphs of one that ends too early.
+void BM_ParseHashShorthands(benchmark::State& state) {
+  parseRepeatedly(state, state.range(1) != 0 ? repeated("", "A \"x\"# b\n\n\n", static_cast<std::size_t>(state.range(0)))
+                                             : repeated("", "\"q\"#c ", static_cast<std::size_t>(state.range(0)), "\n"));
+}
+
+BENCHMARK(BM_ParseShortEnvironmentLine)->ArgsProduct({{32 << 10, 128 << 10}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseUnclosedQuotes)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNestedQuotes)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHashShorthands)->ArgsProduct({{32 << 10, 128 << 10}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -76,7 +76,7 @@ module.exports = grammar({
       optional($.document_part_body),
     ),
 
-    document_part_type: $ => seq($._uppercase_letter, repeat($._document_part_type_char)),
+    document_part_type: $ => $._capitalized_name,
 
     document_part_title: $ => $._text_line,
 
@@ -107,7 +107,7 @@ module.exports = grammar({
       $._ex_dedent,
     ),
 
-    kobject_type: $ => seq($._uppercase_letter, repeat($._letter)),
+    kobject_type: $ => $._capitalized_name,
 
     _kobject_body: $ => seq($.block, repeat(seq($._ex_multi_empty_line, $.block))),
 
@@ -223,15 +223,13 @@ module.exports = grammar({
 
     implicit_outer_environment: $ => seq($._ex_indent, $.block, $._ex_dedent),
 
-    _letter: _ => /[\p{Lu}\p{Ll}\p{Lt}\p{Lm}\p{Lo}]/,
-
-    _uppercase_letter: _ => /\p{Lu}/,
+    // An uppercase letter and any letters after it, as one token rather than
+    // one per letter: the parser's cost goes by tokens.
+    _capitalized_name: _ => /\p{Lu}[\p{Lu}\p{Ll}\p{Lt}\p{Lm}\p{Lo}]*/,
 
     _lowercase_letter: _ => /\p{Ll}/,
 
     _newline_char: _ => seq(repeat(' '), choice('\n', '\r\n')),
-
-    _document_part_type_char: $ => $._letter,
   },
 });
 

@@ -253,9 +253,11 @@ bool Scanner::isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t 
 bool Scanner::scanText(const bool* valid) {
   const bool recovering = valid[ERROR_SENTINEL];
   // A line that starts with a dot is never text. The column costs a rescan of
-  // the line, so it is asked for only when a token would otherwise result.
-  const bool startsAtDot = lexer->lookahead == '.';
+  // the line, so it is asked for only when a token would otherwise result,
+  // and not at all after spaces taken in this call: the dot is then past
+  // column 0.
   const int64_t entry = advancedSinceStart;
+  const bool startsAtDot = lexer->lookahead == '.' && entry == 0;
   const auto finish = [&](TokenType token) {
     if (startsAtDot && column() == advancedSinceStart - entry) return false;
     return produce(token);

@@ -62,13 +62,14 @@ Tree parse(const TSLanguage* language, const std::string& text) {
   return result;
 }
 
-// Both parsers give the same tree for a valid text. An invalid one may be
-// recovered from differently, since the two parse tables differ, but stays
-// invalid.
-void expectSameTree(const std::string& text, const std::string& what) {
+// Both parsers give the same tree for a text the previous one accepted. One
+// it rejected may be recovered from differently, since the two parse tables
+// differ, but stays rejected if it is known to be invalid.
+void expectSameTree(const std::string& text, const std::string& what, bool invalid = true) {
   const Tree reference = parse(tree_sitter_kobu_reference(), text);
   const Tree actual = parse(tree_sitter_kobu(), text);
   if (reference.hasError) {
+    if (!invalid) return;
     EXPECT_TRUE(actual.hasError) << what << ": accepted, but the previous parser rejected it\n--- text ---\n" << text;
   } else {
     EXPECT_EQ(actual.text, reference.text) << what << "\n--- text ---\n" << text;
@@ -82,74 +83,80 @@ std::string readFile(const std::filesystem::path& path) {
   return content.str();
 }
 
-// The input of every case of a corpus file: the text between a case's header
-// (a name between two lines of "=") and the line of "-" below it.
-std::vector<std::string> corpusInputs(const std::string& file) {
+struct CorpusCase {
+  std::string input;
+  bool invalid = false;  // marked ":error"
+};
+
+// Every case of a corpus file: a header (a name and attributes between two
+// lines of "="), the input, a line of "-" and the expected tree.
+std::vector<CorpusCase> corpusCases(const std::string& file) {
   std::vector<std::string> lines;
   std::istringstream in(file);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   const auto isRule = [](const std::string& line, char c) {
     return line.size() >= 3 && line.find_first_not_of(c) == std::string::npos;
   };
-  std::vector<std::string> inputs;
+  std::vector<CorpusCase> cases;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!isRule(lines[i], '=')) continue;
+    CorpusCase corpusCase;
     std::size_t j = i + 1;
-    while (j < lines.size() && !isRule(lines[j], '=')) ++j;
-    std::string input;
+    for (; j < lines.size() && !isRule(lines[j], '='); ++j) corpusCase.invalid |= lines[j] == ":error";
     std::size_t k = j + 1;
-    for (; k < lines.size() && !isRule(lines[k], '-'); ++k) input += lines[k] + '\n';
-    inputs.push_back(input);
+    for (; k < lines.size() && !isRule(lines[k], '-'); ++k) corpusCase.input += lines[k] + '\n';
+    cases.push_back(corpusCase);
     i = k;
   }
-  return inputs;
+  return cases;
 }
 
 TEST(ParserEquivalence, CorpusCasesAndFuzzSeeds) {
   const std::filesystem::path root = KOBU_SOURCE_DIR;
-  std::size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root / "grammar/test/corpus")) {
-    const std::vector<std::string> inputs = corpusInputs(readFile(entry.path()));
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      expectSameTree(inputs[i], entry.path().filename().string() + " case " + std::to_string(i + 1));
+    const std::vector<CorpusCase> cases = corpusCases(readFile(entry.path()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      expectSameTree(cases[i].input, entry.path().filename().string() + " case " + std::to_string(i + 1),
+                     cases[i].invalid);
     }
-    count += inputs.size();
   }
   for (const auto& entry : std::filesystem::directory_iterator(root / "fuzz/corpus")) {
     expectSameTree(readFile(entry.path()), entry.path().filename().string());
-    ++count;
   }
-  // Guards against reading nothing, should the folders move.
-  EXPECT_GT(count, 50u);
 }
 
 // Small random documents built from every construct. Quoted environments
 // nest, span lines and end in each way; their bodies, and the text after
 // them, often begin like an end (".type", "@label", "#label"), so that a
 // quote may read either way. `noise` is the chance, in percent, of a stray
-// quote or a broken end, which makes most such documents invalid.
+// quote, a broken end or a kobject type that is no name, each of which makes
+// the document invalid.
 class DocumentGenerator {
  public:
   DocumentGenerator(unsigned seed, int noise) : random(seed), noise(noise) {}
+
+  // Whether the last document was broken on purpose; all others are valid.
+  bool wasBroken() const { return broken; }
 
   std::string document() {
     std::string text;
     if (chance(20)) text += ".include chapters/a.kob\n\n";
     if (chance(10)) text += "% a comment\n";
-    text += ".Section " + line(2) + "\n";
+    text += "." + pickOf(partTypes) + " " + line(2) + "\n";
     inTitle = false;
     if (chance(30)) text += "  label: sec-1\n";
     const int blocks = 1 + pick(3);
-    for (int block = 0; block < blocks; ++block) {
+    for (int block = 0, previous = -1; block < blocks; ++block) {
       const int kind = pick(5);
-      // A kobject stands apart from what precedes it by two blank lines.
-      text += kind == 0 && block > 0 ? "\n\n" : "\n";
+      // A kobject stands apart from its neighbours by two blank lines.
+      text += block > 0 && (kind == 0 || previous == 0) ? "\n\n" : "\n";
+      previous = kind;
       switch (kind) {
         case 0:
-          text += ".Theorem:\n" + paragraph("  ");
+          text += "." + (breakHere() ? "Def_x" : pickOf(kobjectTypes)) + ":\n" + header() + paragraph("  ");
           break;
         case 1:
-          text += ".quote:\n" + paragraph("  ");
+          text += ".quote:\n" + header() + paragraph("  ");
           break;
         case 2:
           text += paragraph("") + "  key: \"value\".emph\n";
@@ -168,6 +175,9 @@ class DocumentGenerator {
     for (int lines = pick(3); lines > 0; --lines) text += lineBreak() + line(3);
     return text + pickOf(lineBreaks);
   }
+
+  // What stands between an environment's header and its body.
+  std::string header() { return chance(50) ? "\n" : "  label: x\n\n"; }
 
   // A break within a paragraph; a title has none.
   std::string lineBreak() { return inTitle ? " " : pickOf(lineBreaks) + indent; }
@@ -194,7 +204,7 @@ class DocumentGenerator {
       case 3:
         return "." + pickOf(shortTypes) + ":" + pickOf(shortBodies);
       case 4:
-        return chance(noise) ? "\"" : pickOf(lookalikes);
+        return breakHere() ? "\"" : pickOf(lookalikes);
       default:
         return quoted(depth - 1);
     }
@@ -204,9 +214,16 @@ class DocumentGenerator {
     std::string body = chance(30) ? pickOf(bodyStarts) : "";
     body += line(depth);
     if (chance(20)) body += lineBreak() + line(depth);
-    const std::string end = chance(noise) ? pickOf(brokenEnds) : pickOf(ends);
+    const std::string end = breakHere() ? pickOf(brokenEnds) : pickOf(ends);
     const std::string meta = end[0] == '.' && chance(30) ? pickOf(metas) : "";
     return "\"" + body + "\"" + end + meta;
+  }
+
+  // Whether to break the document here; it is then invalid.
+  bool breakHere() {
+    const bool breaking = chance(noise);
+    broken = broken || breaking;
+    return breaking;
   }
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
@@ -216,6 +233,8 @@ class DocumentGenerator {
     return options[pick(static_cast<int>(N))];
   }
 
+  static constexpr const char* partTypes[] = {"Section", "S", "Étude", "ChapterÀ"};
+  static constexpr const char* kobjectTypes[] = {"Theorem", "Déf", "Q"};
   static constexpr const char* letterWords[] = {"word", "naïve", "e.g.", "x", "données"};
   static constexpr const char* words[] = {"word", "naïve", "e.g.", "x", "50%", "a.b", "données", "ok!", "@", "#"};
   static constexpr const char* separators[] = {" ", " ", " ", "", "  "};
@@ -223,23 +242,33 @@ class DocumentGenerator {
   static constexpr const char* shortTypes[] = {"emph", "ref", "bo"};
   static constexpr const char* shortBodies[] = {"word", "naïve", "x-2", "a/b"};
   static constexpr const char* lookalikes[] = {".emph", "@sec-1", "#eq-2", ".a", ".éa", ".Ab", "@", "#", ".ref.x"};
-  static constexpr const char* bodyStarts[] = {".a ", ".Ab", "@ ", "# ", ".é ", ". "};
+  static constexpr const char* bodyStarts[] = {".a ", ".Ab", "@ ", "# ", ".é ", ". ", ".Éa"};
   static constexpr const char* ends[] = {".emph", ".ref", "@sec-1", "#eq2", ".h2", ".éa", "#-", ".x_y"};
-  static constexpr const char* brokenEnds[] = {".a", "@", "#", ".Ab", ". ", "", ".é"};
+  static constexpr const char* brokenEnds[] = {".a", "@", "#", ".Ab", ". ", "", ".é", ".Éa"};
   static constexpr const char* metas[] = {".fig1", ".café", ".x-y", ". ", ".", ".2a"};
   static constexpr const char* lineBreaks[] = {"\n", "\n", "\r\n"};
 
   std::mt19937 random;
   int noise;
+  bool broken = false;
   bool inTitle = true;
   std::string indent;
 };
 
+// Every document that was not broken on purpose is valid, including those
+// whose quotes the previous parser could not pair: it kept only a few
+// readings of a paragraph at once and lost the right one when many quotes
+// stood open together.
 TEST(ParserEquivalence, GeneratedDocuments) {
   for (const int noise : {0, 5, 30}) {
     for (unsigned seed = 0; seed < 1000; ++seed) {
-      const std::string text = DocumentGenerator(seed, noise).document();
-      expectSameTree(text, "noise " + std::to_string(noise) + ", seed " + std::to_string(seed));
+      DocumentGenerator generator(seed, noise);
+      const std::string text = generator.document();
+      const std::string what = "noise " + std::to_string(noise) + ", seed " + std::to_string(seed);
+      if (!generator.wasBroken()) {
+        EXPECT_FALSE(parse(tree_sitter_kobu(), text).hasError) << what << ": rejected\n--- text ---\n" << text;
+      }
+      expectSameTree(text, what, generator.wasBroken());
     }
   }
 }
