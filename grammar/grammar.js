@@ -43,6 +43,13 @@ module.exports = grammar({
 
   extras: $ => [$._comment],
 
+  // Hidden rules that only choose or group, spliced into their users so that
+  // the parser spends no reduction on them.
+  inline: $ => [
+    $._inner_environment,
+    $._verbose_inner_environment_end,
+  ],
+
   conflicts: $ => [
     // After a title or meta block, an empty line either ends the part or opens its body.
     [$.document_part],
@@ -141,7 +148,10 @@ module.exports = grammar({
       $.short_inner_environment_body,
     ),
 
-    short_inner_environment_type: $ => seq($._lowercase_letter, /[A-Za-z_-]+/),
+    // One token rather than a letter and a tail, as the parser's cost goes by
+    // tokens; below outer_environment_type, which takes any lowercase ASCII
+    // run where both may start.
+    short_inner_environment_type: _ => token(prec(-1, seq(/\p{Ll}/, /[A-Za-z_-]+/))),
 
     short_inner_environment_body: _ => token(/[\p{L}0-9_\-/]+/),
 
@@ -189,7 +199,8 @@ module.exports = grammar({
 
     verbose_inner_environment_at_end: _ => referencePattern(),
 
-    verbose_inner_environment_type: $ => seq($._lowercase_letter, referencePattern()),
+    // One token rather than a letter and a tail, as the parser's cost goes by tokens.
+    verbose_inner_environment_type: _ => token(seq(/\p{Ll}/, referencePattern())),
 
     _outer_environment: $ => choice($._explicit_outer_environment, $.implicit_outer_environment),
 

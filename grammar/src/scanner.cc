@@ -258,8 +258,10 @@ bool Scanner::scanText(const bool* valid) {
   // column 0.
   const int64_t entry = advancedSinceStart;
   const bool startsAtDot = lexer->lookahead == '.' && entry == 0;
+  // Where a meta suffix may come, a type just ended on this line.
+  const bool mayOpenLine = startsAtDot && (recovering || !valid[VERBOSE_INNER_ENVIRONMENT_META]);
   const auto finish = [&](TokenType token) {
-    if (startsAtDot && column() == advancedSinceStart - entry) return false;
+    if (mayOpenLine && column() == advancedSinceStart - entry) return false;
     return produce(token);
   };
   if (!recovering && valid[FRAGILE_OUTER_ENVIRONMENT_BODY]) {
@@ -377,11 +379,16 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   // The column where this call started, asked for only when a decision needs
   // it: the runtime computes a column by rescanning the line.
   int64_t startColumnValue = -1;
+  // Where a line break may follow, the previous token was content of this
+  // line, so the call did not start a line; only while recovering can any
+  // token precede. This spares rescanning the line at every line break.
+  const bool afterLineContent = valid[EX_NEWLINE] && !valid[ERROR_SENTINEL];
   const auto startColumn = [&]() -> uint32_t {
     if (startedAtEnd) return 0;
     if (startColumnValue < 0) startColumnValue = static_cast<int64_t>(column()) - advancedSinceStart;
     return static_cast<uint32_t>(startColumnValue);
   };
+  const auto startsLine = [&] { return !afterLineContent && startColumn() == 0; };
 
   // Leading whitespace: at most one line break, then indentation. The end is
   // marked after the break, or after indentation of exactly the current level
@@ -394,7 +401,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   // only in where the token ends, which is settled once a token is chosen.
   bool unplacedSpaces = false;
   const auto settleLineStart = [&] {
-    if (unplacedSpaces && startColumn() == 0) markEnd();
+    if (unplacedSpaces && startsLine()) markEnd();
   };
   for (;;) {
     skipCr();
@@ -403,7 +410,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       if (breaks > 0) break;
       // Past the break the start column can no longer be derived; the blank
       // line decision below needs it.
-      if (valid[EX_DEDENT] && (valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE])) startColumn();
+      if (!afterLineContent && valid[EX_DEDENT] && (valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE])) startColumn();
       advance();
       spaceCount = 0;
       breaks = 1;
@@ -471,7 +478,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       if (spaceCount / 2 == indentLevel) {
         // The blank lines lie inside the current block.
         markEnd();
-        return produce(multi || startColumn() == 0 ? EX_MULTI_EMPTY_LINE : EX_EMPTY_LINE);
+        return produce(multi || startsLine() ? EX_MULTI_EMPTY_LINE : EX_EMPTY_LINE);
       }
       newLevel = spaceCount / 2;
     } else {
