@@ -135,6 +135,11 @@ class Scanner {
   int64_t knownColumn = -1;
   // Characters consumed since the call started.
   int64_t advancedSinceStart = 0;
+  // Whether the previous token was content of the line this call starts in:
+  // where a line break may follow, it was, since no content token ends with
+  // one; only while recovering can any token precede. Knowing it spares
+  // rescanning the line for the column.
+  bool afterLineContent = false;
 };
 
 uint32_t Scanner::column() {
@@ -181,7 +186,7 @@ bool Scanner::onNewline() {
 }
 
 bool Scanner::consumeComment() {
-  if (lexer->lookahead != '%' || column() != 0) return false;
+  if (lexer->lookahead != '%' || afterLineContent || column() != 0) return false;
   while (!atEnd() && lexer->lookahead != '\n') advance();
   if (!atEnd()) advance();
   lexer->result_symbol = COMMENT;
@@ -259,7 +264,7 @@ bool Scanner::scanText(const bool* valid) {
   const int64_t entry = advancedSinceStart;
   const bool startsAtDot = lexer->lookahead == '.' && entry == 0;
   // Where a meta suffix may come, a type just ended on this line.
-  const bool mayOpenLine = startsAtDot && (recovering || !valid[VERBOSE_INNER_ENVIRONMENT_META]);
+  const bool mayOpenLine = startsAtDot && !afterLineContent && (recovering || !valid[VERBOSE_INNER_ENVIRONMENT_META]);
   const auto finish = [&](TokenType token) {
     if (mayOpenLine && column() == advancedSinceStart - entry) return false;
     return produce(token);
@@ -367,6 +372,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   lexer = currentLexer;
   knownColumn = -1;
   advancedSinceStart = 0;
+  afterLineContent = valid[EX_NEWLINE] && !valid[ERROR_SENTINEL];
   spaceCount = 0;
 
   if (handleUnprocessedIndentation(valid)) return true;
@@ -379,10 +385,6 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   // The column where this call started, asked for only when a decision needs
   // it: the runtime computes a column by rescanning the line.
   int64_t startColumnValue = -1;
-  // Where a line break may follow, the previous token was content of this
-  // line, so the call did not start a line; only while recovering can any
-  // token precede. This spares rescanning the line at every line break.
-  const bool afterLineContent = valid[EX_NEWLINE] && !valid[ERROR_SENTINEL];
   const auto startColumn = [&]() -> uint32_t {
     if (startedAtEnd) return 0;
     if (startColumnValue < 0) startColumnValue = static_cast<int64_t>(column()) - advancedSinceStart;

@@ -241,7 +241,7 @@ class DocumentGenerator {
   static constexpr const char* mathBodies[] = {"x^2", "a \" b", "q.emph:y", "1 +"};
   static constexpr const char* shortTypes[] = {"emph", "ref", "bo"};
   static constexpr const char* shortBodies[] = {"word", "naïve", "x-2", "a/b"};
-  static constexpr const char* lookalikes[] = {".emph", "@sec-1", "#eq-2", ".a", ".éa", ".Ab", "@", "#", ".ref.x"};
+  static constexpr const char* lookalikes[] = {".emph", "@sec-1", "#eq-2", ".a", ".éa", ".Ab", "@", "#", ".ref.x", "%"};
   static constexpr const char* bodyStarts[] = {".a ", ".Ab", "@ ", "# ", ".é ", ". ", ".Éa"};
   static constexpr const char* ends[] = {".emph", ".ref", "@sec-1", "#eq2", ".h2", ".éa", "#-", ".x_y"};
   static constexpr const char* brokenEnds[] = {".a", "@", "#", ".Ab", ". ", "", ".é", ".Éa"};
