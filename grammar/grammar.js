@@ -148,10 +148,7 @@ module.exports = grammar({
       $.short_inner_environment_body,
     ),
 
-    // One token rather than a letter and a tail, as the parser's cost goes by
-    // tokens; below outer_environment_type, which takes any lowercase ASCII
-    // run where both may start.
-    short_inner_environment_type: _ => token(prec(-1, seq(/\p{Ll}/, /[A-Za-z_-]+/))),
+    short_inner_environment_type: $ => $._short_type_name,
 
     short_inner_environment_body: _ => token(/[\p{L}0-9_\-/]+/),
 
@@ -199,8 +196,7 @@ module.exports = grammar({
 
     verbose_inner_environment_at_end: _ => referencePattern(),
 
-    // One token rather than a letter and a tail, as the parser's cost goes by tokens.
-    verbose_inner_environment_type: _ => token(seq(/\p{Ll}/, referencePattern())),
+    verbose_inner_environment_type: $ => $._verbose_type_name,
 
     _outer_environment: $ => choice($._explicit_outer_environment, $.implicit_outer_environment),
 
@@ -219,7 +215,7 @@ module.exports = grammar({
       $._ex_dedent,
     ),
 
-    // Before _lowercase_letter: a lowercase ASCII run after a line-starting dot is an outer environment.
+    // A lowercase ASCII run after a line-starting dot is an outer environment: see _short_type_name.
     outer_environment_type: _ => /[a-z]+/,
 
     classic_outer_environment: $ => seq(
@@ -234,11 +230,17 @@ module.exports = grammar({
 
     implicit_outer_environment: $ => seq($._ex_indent, $.block, $._ex_dedent),
 
-    // An uppercase letter and any letters after it, as one token rather than
-    // one per letter: the parser's cost goes by tokens.
+    // Names are single tokens rather than one per letter or a letter and a
+    // tail, as the parser's cost goes by tokens.
+
+    // An uppercase letter and any letters after it.
     _capitalized_name: _ => /\p{Lu}[\p{Lu}\p{Ll}\p{Lt}\p{Lm}\p{Lo}]*/,
 
-    _lowercase_letter: _ => /\p{Ll}/,
+    // Below outer_environment_type, which takes any lowercase ASCII run where
+    // both may start.
+    _short_type_name: _ => token(prec(-1, seq(/\p{Ll}/, /[A-Za-z_-]+/))),
+
+    _verbose_type_name: _ => token(seq(/\p{Ll}/, referencePattern())),
 
     _newline_char: _ => seq(repeat(' '), choice('\n', '\r\n')),
   },
