@@ -95,7 +95,8 @@ BENCHMARK(BM_ParseKobu)->Args({10 << 20, 0})->Args({10 << 20, 2})->Args({10 << 2
 
 // A section whose body repeats one piece until the text holds `size` bytes,
 // followed by `tail`.
-std::string repeated(const std::string& head, const std::string& piece, std::size_t size, const std::string& tail = "") {
+std::string repeated(const std::string& head, const std::string& piece, std::size_t size,
+                     const std::string& tail = "") {
   std::string text = ".Chapter E\n\n" + head;
   while (text.size() < size) text += piece;
   return text + tail;
@@ -104,7 +105,8 @@ std::string repeated(const std::string& head, const std::string& piece, std::siz
 // One line of short inner environments, opening a block line (an error) and
 // after a word.
 void BM_ParseShortEnvironmentLine(benchmark::State& state) {
-  parseRepeatedly(state, repeated(state.range(1) != 0 ? "A " : "", ".emph:w ", static_cast<std::size_t>(state.range(0)), "\n"));
+  parseRepeatedly(
+      state, repeated(state.range(1) != 0 ? "A " : "", ".emph:w ", static_cast<std::size_t>(state.range(0)), "\n"));
 }
 
 // Paragraphs that each leave a quote open.
@@ -126,8 +128,9 @@ void BM_ParseNestedQuotes(benchmark::State& state) {
 
 // One line of hash shorthands, and paragraphs of one that ends too early.
 void BM_ParseHashShorthands(benchmark::State& state) {
-  parseRepeatedly(state, state.range(1) != 0 ? repeated("", "A \"x\"# b\n\n\n", static_cast<std::size_t>(state.range(0)))
-                                             : repeated("", "\"q\"#c ", static_cast<std::size_t>(state.range(0)), "\n"));
+  parseRepeatedly(state, state.range(1) != 0
+                             ? repeated("", "A \"x\"# b\n\n\n", static_cast<std::size_t>(state.range(0)))
+                             : repeated("", "\"q\"#c ", static_cast<std::size_t>(state.range(0)), "\n"));
 }
 
 BENCHMARK(BM_ParseShortEnvironmentLine)->ArgsProduct({{32 << 10, 128 << 10}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -263,7 +263,8 @@ bool Scanner::scanText(const bool* valid) {
   // column 0.
   const int64_t entry = advancedSinceStart;
   const bool startsAtDot = lexer->lookahead == '.' && entry == 0;
-  // Where a meta suffix may come, a type just ended on this line.
+  // Nor is it asked after content of this line, or where a meta suffix may
+  // come: a type just ended on this line.
   const bool mayOpenLine = startsAtDot && !afterLineContent && (recovering || !valid[VERBOSE_INNER_ENVIRONMENT_META]);
   const auto finish = [&](TokenType token) {
     if (mayOpenLine && column() == advancedSinceStart - entry) return false;
