@@ -5,15 +5,19 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "document/Parser.h"
 
 namespace {
 
-// The whole file as bytes, line ends untouched; nothing when it cannot be
-// opened or read (a folder opens on Linux but fails on the first read).
+// The whole file as bytes, line ends untouched; nothing when it is not a
+// regular file once links are followed (a folder; a pipe or device such as
+// /dev/stdin, which would block or never end) or cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   std::string text;

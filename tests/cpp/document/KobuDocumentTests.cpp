@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <stdexcept>
@@ -76,14 +77,27 @@ TEST(KobuDocumentTest, EmptyTextHasAnEmptyTreeAndNothingElse) {
   EXPECT_TRUE(document->utfMappings->utf8ToUtf16Mappings.empty());
 }
 
+TEST(KobuDocumentTest, ReadsARegularFileThroughALink) {
+  const std::filesystem::path target = writeTempFile(".Section A\n");
+  const std::filesystem::path link = target.parent_path() / "link.kob";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(KobuDocument(link).source, ".Section A\n");
+}
+
 TEST(KobuDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyDocument) {
   const std::filesystem::path folder = writeTempFile("", "unused").parent_path();
+  // Opening a pipe without a writer would block for good: only regular files are read.
+  ASSERT_EQ(::mkfifo((folder / "pipe.kob").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "pipe.kob", folder / "to-pipe.kob");
+  const auto quoted = [&](const std::string& name) { return "\"" + (folder / name).string() + "\""; };
   const struct {
     std::filesystem::path path;
     std::string quoted;
   } cases[] = {
       {folder / "no \"such\" \\ file.kob", "\"" + folder.string() + "/no \\\"such\\\" \\\\ file.kob\""},
       {folder, "\"" + folder.string() + "\""},
+      {folder / "pipe.kob", quoted("pipe.kob")},
+      {folder / "to-pipe.kob", quoted("to-pipe.kob")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
