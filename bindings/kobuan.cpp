@@ -37,24 +37,33 @@ PYBIND11_MODULE(kobuan, m) {
   py::class_<Diagnostic> diagnostic(m, "Diagnostic");
   py::class_<FoldingRange> foldingRange(m, "FoldingRange");
 
+  // The engine runs without the interpreter lock, so that the host's other
+  // threads (the language server's reader) go on while a call takes long.
+  // Arguments are converted before the lock is released and results after it
+  // is taken back; the host must still make one call at a time.
+  const py::call_guard<py::gil_scoped_release> unlocked;
   analyzer.def(py::init<>())
-      .def("set_dialect", &KobuAnalyzer::setDialect)
-      .def("load_workspace", &KobuAnalyzer::loadWorkspace)
-      .def("hover", &KobuAnalyzer::hover)
-      .def("semantic_tokens", &KobuAnalyzer::semanticTokens)
-      .def("go_to_definition", &KobuAnalyzer::goToDefinition)
-      .def("complete", &KobuAnalyzer::complete)
-      .def("references", &KobuAnalyzer::references)
-      .def("rename", &KobuAnalyzer::rename)
-      .def("folding_ranges", &KobuAnalyzer::foldingRanges)
-      .def("document_did_change", [](KobuAnalyzer& self, const TextDocumentIdentifier& identifier,
-                                     std::string text) { self.documentDidChange(identifier, text); })
-      .def("open_document", &KobuAnalyzer::openDocument)
-      .def("rename_files", &KobuAnalyzer::renameFiles)
-      .def("did_delete_files", &KobuAnalyzer::didDeleteFiles)
-      .def("diagnose", &KobuAnalyzer::diagnose)
-      .def("set_token_types", &KobuAnalyzer::setTokenTypes)
-      .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers);
+      .def("set_dialect", &KobuAnalyzer::setDialect, unlocked)
+      .def("load_workspace", &KobuAnalyzer::loadWorkspace, unlocked)
+      .def("hover", &KobuAnalyzer::hover, unlocked)
+      .def("semantic_tokens", &KobuAnalyzer::semanticTokens, unlocked)
+      .def("go_to_definition", &KobuAnalyzer::goToDefinition, unlocked)
+      .def("complete", &KobuAnalyzer::complete, unlocked)
+      .def("references", &KobuAnalyzer::references, unlocked)
+      .def("rename", &KobuAnalyzer::rename, unlocked)
+      .def("folding_ranges", &KobuAnalyzer::foldingRanges, unlocked)
+      .def(
+          "document_did_change",
+          [](KobuAnalyzer& self, const TextDocumentIdentifier& identifier, std::string text) {
+            self.documentDidChange(identifier, text);
+          },
+          unlocked)
+      .def("open_document", &KobuAnalyzer::openDocument, unlocked)
+      .def("rename_files", &KobuAnalyzer::renameFiles, unlocked)
+      .def("did_delete_files", &KobuAnalyzer::didDeleteFiles, unlocked)
+      .def("diagnose", &KobuAnalyzer::diagnose, unlocked)
+      .def("set_token_types", &KobuAnalyzer::setTokenTypes, unlocked)
+      .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)
