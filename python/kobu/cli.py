@@ -76,11 +76,12 @@ def _check(dialect: Path, paths: list[Path]) -> int:
 
 
 def _serve(dialect: Optional[Path]) -> int:
-    # Standard output carries the protocol; everything else goes to standard error.
-    logging.basicConfig(stream=sys.stderr, level=logging.WARNING, format="kobu serve: %(levelname)s: %(message)s")
+    # Standard output carries the protocol; everything else goes to standard error,
+    # ordinary events included, but not pygls's report of every message it sends.
+    logging.basicConfig(stream=sys.stderr, level=logging.INFO, format="kobu serve: %(levelname)s: %(message)s")
+    logging.getLogger("pygls").setLevel(logging.WARNING)
     analyzer = _start_engine(dialect)
     # Imported only once the engine loads: the module imports kobuan.
     from kobu import server
 
-    server.create_server(analyzer, dialect).start_io()
-    return 0
+    return server.create_server(analyzer, dialect).start_io()

@@ -1,22 +1,23 @@
 """`kobu serve`: the Kobu language server over stdio.
 
 A routing table: each handler converts the editor's request, calls the engine
-and converts the answer back. The engine is not thread-safe, so every handler
-runs on the server's one event-loop thread. A failing engine call is logged
-and answered with the empty result of its kind; it never ends the server.
+and converts the answer back; ROUTES binds each method to its handler, the
+options it registers and the empty answer of its kind. Everything else, from
+reading the stream to cancellation and failures, is kobu.protocol's: the
+handlers run one at a time on the thread that owns the engine, in the order
+the editor sent their messages.
 """
 
-import functools
 import logging
 from pathlib import Path
 from typing import Optional
 
 from lsprotocol import types
-from pygls.server import LanguageServer
 from pygls.uris import to_fs_path
 
 from kobu import __version__, convert
 from kobu.engine import DEFAULT_DIALECT, UsageError, load_dialect
+from kobu.protocol import ENGINE_ERRORS, ProtocolServer, Route
 
 logger = logging.getLogger(__name__)
 
@@ -25,7 +26,7 @@ TOKEN_TYPES = ["keyword", "string", "property", "enum", "number", "comment", "ty
 TRIGGER_CHARACTERS = [".", ":", "#", "@"]
 
 
-class KobuLanguageServer(LanguageServer):
+class KobuLanguageServer(ProtocolServer):
     def __init__(self, analyzer, dialect: Optional[Path]):
         super().__init__("kobu", __version__, text_document_sync_kind=types.TextDocumentSyncKind.Full)
         self.analyzer = analyzer
@@ -37,24 +38,6 @@ class KobuLanguageServer(LanguageServer):
         self.deleting: dict[str, list[str]] = {}
 
 
-def _answers(empty):
-    """Logs a failing handler and answers `empty` instead."""
-
-    def decorate(handler):
-        @functools.wraps(handler)
-        def guarded(ls, params):
-            try:
-                return handler(ls, params)
-            except Exception:
-                logger.exception("%s failed", handler.__name__)
-                return empty
-
-        return guarded
-
-    return decorate
-
-
-@_answers(None)
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
     # The engine counts characters in UTF-16 code units only, whatever other
     # encodings the client offers; the answer to initialize, which carries
@@ -93,11 +76,10 @@ def _workspace_uris(params: types.InitializeParams) -> list[str]:
 def _load_workspace(ls: KobuLanguageServer, uri: str) -> None:
     try:
         ls.analyzer.load_workspace(uri)
-    except Exception:
-        logger.exception("loading the workspace folder %s failed", uri)
+    except ENGINE_ERRORS as error:
+        logger.error("loading the workspace folder %s failed: %s", uri, error)
 
 
-@_answers(None)
 def did_change_workspace_folders(ls: KobuLanguageServer, params: types.DidChangeWorkspaceFoldersParams):
     for folder in params.event.added:
         _load_workspace(ls, folder.uri)
@@ -108,7 +90,6 @@ def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int
     ls.publish_diagnostics(uri, [convert.to_diagnostic(d) for d in diagnostics], version)
 
 
-@_answers(None)
 def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
     document = params.text_document
     ls.analyzer.open_document(convert.document(document.uri))
@@ -117,14 +98,12 @@ def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
     _publish_diagnostics(ls, document.uri, document.version)
 
 
-@_answers(None)
 def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams):
     uri = params.text_document.uri
     ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
     _publish_diagnostics(ls, uri, params.text_document.version)
 
 
-@_answers(None)
 def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
     # Unsaved edits die with the buffer: the other documents' references
     # must see the file as it is on disk again.
@@ -134,7 +113,6 @@ def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
         ls.analyzer.document_did_change(convert.document(params.text_document.uri), text)
 
 
-@_answers(None)
 def hover(ls: KobuLanguageServer, params: types.HoverParams):
     description = ls.analyzer.hover(convert.position_params(params))
     if not description:
@@ -142,39 +120,32 @@ def hover(ls: KobuLanguageServer, params: types.HoverParams):
     return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=description))
 
 
-@_answers(None)
 def definition(ls: KobuLanguageServer, params: types.DefinitionParams):
     return convert.to_location(ls.analyzer.go_to_definition(convert.definition_params(params)))
 
 
-@_answers([])
 def references(ls: KobuLanguageServer, params: types.ReferenceParams):
     return [convert.to_location(location) for location in ls.analyzer.references(convert.reference_params(params))]
 
 
-@_answers(None)
 def rename(ls: KobuLanguageServer, params: types.RenameParams):
     return convert.to_workspace_edit(ls.analyzer.rename(convert.rename_params(params)))
 
 
-@_answers(types.CompletionList(is_incomplete=False, items=[]))
 def completion(ls: KobuLanguageServer, params: types.CompletionParams):
     items = ls.analyzer.complete(convert.completion_params(params))
     return types.CompletionList(is_incomplete=False, items=[convert.to_completion_item(item) for item in items])
 
 
-@_answers([])
 def folding_range(ls: KobuLanguageServer, params: types.FoldingRangeParams):
     ranges = (convert.to_folding_range(r) for r in ls.analyzer.folding_ranges(convert.document(params.text_document.uri)))
     return [r for r in ranges if r is not None]
 
 
-@_answers(types.SemanticTokens(data=[]))
 def semantic_tokens_full(ls: KobuLanguageServer, params: types.SemanticTokensParams):
     return types.SemanticTokens(data=list(ls.analyzer.semantic_tokens(convert.document(params.text_document.uri))))
 
 
-@_answers(None)
 def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
     pairs = [pair for rename in params.files for pair in _document_renames(rename.old_uri, rename.new_uri)]
     return convert.to_workspace_edit(ls.analyzer.rename_files(pairs))
@@ -194,7 +165,6 @@ def _document_renames(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
     return [(path.as_uri(), (new_folder / path.relative_to(old_folder)).as_uri()) for path in _documents_in(old_folder)]
 
 
-@_answers(None)
 def will_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
     for file in params.files:
         folder = Path(to_fs_path(file.uri))
@@ -202,7 +172,6 @@ def will_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
             ls.deleting[file.uri] = [path.as_uri() for path in _documents_in(folder)]
 
 
-@_answers(None)
 def did_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
     # The engine unloads documents, not folders: a deleted folder stands for
     # the documents it held when its deletion was announced.
@@ -224,25 +193,31 @@ _DOCUMENTS_AND_FOLDERS = types.FileOperationRegistrationOptions(
 )
 
 ROUTES = [
-    (types.INITIALIZE, None, initialize),
-    (types.WORKSPACE_DID_CHANGE_WORKSPACE_FOLDERS, None, did_change_workspace_folders),
-    (types.TEXT_DOCUMENT_DID_OPEN, None, did_open),
-    (types.TEXT_DOCUMENT_DID_CHANGE, None, did_change),
-    (types.TEXT_DOCUMENT_DID_CLOSE, None, did_close),
-    (types.TEXT_DOCUMENT_HOVER, None, hover),
-    (types.TEXT_DOCUMENT_DEFINITION, None, definition),
-    (types.TEXT_DOCUMENT_REFERENCES, None, references),
-    (types.TEXT_DOCUMENT_RENAME, None, rename),
-    (types.TEXT_DOCUMENT_COMPLETION, types.CompletionOptions(trigger_characters=TRIGGER_CHARACTERS), completion),
-    (types.TEXT_DOCUMENT_FOLDING_RANGE, None, folding_range),
-    (
-        types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL,
-        types.SemanticTokensLegend(token_types=TOKEN_TYPES, token_modifiers=[]),
-        semantic_tokens_full,
+    Route(types.INITIALIZE, initialize),
+    Route(types.WORKSPACE_DID_CHANGE_WORKSPACE_FOLDERS, did_change_workspace_folders),
+    Route(types.TEXT_DOCUMENT_DID_OPEN, did_open),
+    Route(types.TEXT_DOCUMENT_DID_CHANGE, did_change),
+    Route(types.TEXT_DOCUMENT_DID_CLOSE, did_close),
+    Route(types.TEXT_DOCUMENT_HOVER, hover, empty=None),
+    Route(types.TEXT_DOCUMENT_DEFINITION, definition, empty=None),
+    Route(types.TEXT_DOCUMENT_REFERENCES, references, empty=[]),
+    Route(types.TEXT_DOCUMENT_RENAME, rename, empty=None),
+    Route(
+        types.TEXT_DOCUMENT_COMPLETION,
+        completion,
+        options=types.CompletionOptions(trigger_characters=TRIGGER_CHARACTERS),
+        empty=types.CompletionList(is_incomplete=False, items=[]),
     ),
-    (types.WORKSPACE_WILL_RENAME_FILES, _DOCUMENTS_AND_FOLDERS, will_rename_files),
-    (types.WORKSPACE_WILL_DELETE_FILES, _DOCUMENTS_AND_FOLDERS, will_delete_files),
-    (types.WORKSPACE_DID_DELETE_FILES, _DOCUMENTS_AND_FOLDERS, did_delete_files),
+    Route(types.TEXT_DOCUMENT_FOLDING_RANGE, folding_range, empty=[]),
+    Route(
+        types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL,
+        semantic_tokens_full,
+        options=types.SemanticTokensLegend(token_types=TOKEN_TYPES, token_modifiers=[]),
+        empty=types.SemanticTokens(data=[]),
+    ),
+    Route(types.WORKSPACE_WILL_RENAME_FILES, will_rename_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
+    Route(types.WORKSPACE_WILL_DELETE_FILES, will_delete_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
+    Route(types.WORKSPACE_DID_DELETE_FILES, did_delete_files, options=_DOCUMENTS_AND_FOLDERS),
 ]
 
 
@@ -251,6 +226,6 @@ def create_server(analyzer, dialect: Optional[Path]) -> KobuLanguageServer:
     analyzer.set_token_types(TOKEN_TYPES)
     analyzer.set_token_modifiers([])
     server = KobuLanguageServer(analyzer, dialect)
-    for method, options, handler in ROUTES:
-        server.feature(method, options)(handler)
+    for route in ROUTES:
+        server.route(route)
     return server

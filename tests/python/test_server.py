@@ -266,7 +266,9 @@ async def test_a_failing_engine_call_is_logged_and_answered_empty(kobu, project)
         await session.change(main, marks.text.replace("sub/part.kob", "sub/missing.kob"))
         assert await session.definition(main, marks.range("include")[0]) is None
         assert await session.hover(main, marks.point()) is not None
-    assert "definition failed" in session.stderr
+    # One line, without a traceback.
+    [logged] = session.stderr.splitlines()
+    assert "textDocument/definition" in logged and "sub/missing.kob" in logged
 
 
 CUSTOM_DIALECT = """\

@@ -1,0 +1,157 @@
+"""Reading the editor's messages from a byte stream that may hold anything.
+
+A message is a header part ("Name: value" lines closed by an empty line) and
+a body of exactly Content-Length bytes of UTF-8 JSON. Clients get this wrong
+in many ways: no length or an unreadable one, LF for CR LF, a length that
+does not match the body, bytes between messages, a body without a header.
+The reader takes lines that end in LF alone as well; after anything else it
+cannot frame it resynchronises on the next "Content-Length:" in the stream.
+What it skips comes out as `Unreadable`, so that the server can still answer
+a request whose id it finds there, and log the rest.
+"""
+
+import json
+import re
+from dataclasses import dataclass
+from typing import Any, Optional, Union
+
+_MARKER = b"content-length:"
+_FIND_MARKER = re.compile(re.escape(_MARKER), re.IGNORECASE)
+_NAME = rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+"
+_HEADER_LINE = re.compile(rb"(" + _NAME + rb"):[ \t]*(.*?)[ \t]*")
+# The start of a line that can still grow into a header line.
+_PARTIAL_LINE = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]*(?::[^\n]*)?")
+# Far more than a real header part needs: what grows beyond it is garbage.
+MAX_HEADER_BYTES = 1 << 16
+
+_DECODER = json.JSONDecoder()
+
+
+@dataclass(frozen=True)
+class Message:
+    """A body read as JSON: any JSON value, not only an object."""
+
+    value: Any
+
+
+@dataclass(frozen=True)
+class Unreadable:
+    """Bytes that are no readable message, and why."""
+
+    reason: str
+    data: bytes
+
+
+@dataclass(frozen=True)
+class _Header:
+    # The body's length, or None with the reason why it is unknown.
+    length: Optional[int]
+    problem: Optional[str]
+    # Where the body starts.
+    end: int
+
+
+class MessageReader:
+    def __init__(self):
+        self._buffer = bytearray()
+
+    def feed(self, data: bytes) -> list[Union[Message, Unreadable]]:
+        """Everything that `data` completes, in the order of the stream."""
+        self._buffer += data
+        found = []
+        while (item := self._next()) is not None:
+            found.append(item)
+        return found
+
+    def close(self) -> Optional[Unreadable]:
+        """What the stream left unfinished when it ended."""
+        rest = bytes(self._buffer).strip()
+        self._buffer.clear()
+        return Unreadable("the stream ended inside a message", rest) if rest else None
+
+    def _next(self) -> Union[Message, Unreadable, None]:
+        # Line breaks between messages are harmless.
+        blank = len(self._buffer) - len(self._buffer.lstrip(b"\r\n"))
+        del self._buffer[:blank]
+        if not self._buffer:
+            return None
+        header = self._header()
+        if header is None:
+            return None
+        if isinstance(header, str):
+            return self._skip_to_next_header(header)
+        if header.length is None:
+            return self._skip_unframed_body(header)
+        end = header.end + header.length
+        if len(self._buffer) < end:
+            return None
+        body = bytes(self._buffer[header.end:end])
+        del self._buffer[:end]
+        return self._decode(body)
+
+    def _header(self) -> Union[_Header, str, None]:
+        """The header part at the start of the buffer; the reason it is none;
+        or None while it may still arrive."""
+        position, length, problem = 0, None, "no Content-Length header"
+        while position <= MAX_HEADER_BYTES:
+            end = self._buffer.find(b"\n", position)
+            if end < 0:
+                partial = bytes(self._buffer[position:])
+                if len(partial) > MAX_HEADER_BYTES or not _PARTIAL_LINE.fullmatch(partial):
+                    return "not a message header"
+                return None
+            line = bytes(self._buffer[position:end]).removesuffix(b"\r")
+            position = end + 1
+            if not line:
+                return _Header(length, problem, position)
+            match = _HEADER_LINE.fullmatch(line)
+            if match is None:
+                return "not a message header"
+            if match[1].lower() == _MARKER[:-1]:
+                value = match[2]
+                length = int(value) if value.isdigit() else None
+                problem = None if value.isdigit() else f"Content-Length {value.decode('latin-1')!r} is not a length"
+        return "not a message header"
+
+    def _skip_to_next_header(self, reason: str) -> Unreadable:
+        match = _FIND_MARKER.search(self._buffer, 1)
+        cut = match.start() if match else max(1, len(self._buffer) - _marker_start(self._buffer))
+        return self._take(cut, reason)
+
+    def _skip_unframed_body(self, header: _Header) -> Optional[Unreadable]:
+        """A header part without a length: its body is the JSON value after
+        it, else whatever comes before the next header."""
+        match = _FIND_MARKER.search(self._buffer, header.end)
+        next_header = match.start() if match else len(self._buffer)
+        text = bytes(self._buffer[header.end:next_header]).decode("utf-8", "surrogateescape")
+        start = len(text) - len(text.lstrip())
+        try:
+            _, end = _DECODER.raw_decode(text, start)
+        except (ValueError, RecursionError):
+            # Until the next header comes, the value may still be arriving.
+            return self._take(next_header, header.problem) if match else None
+        return self._take(header.end + len(text[:end].encode("utf-8", "surrogateescape")), header.problem)
+
+    def _take(self, end: int, reason: str) -> Unreadable:
+        data = bytes(self._buffer[:end])
+        del self._buffer[:end]
+        return Unreadable(reason, data)
+
+    def _decode(self, body: bytes) -> Union[Message, Unreadable]:
+        try:
+            return Message(json.loads(body.decode("utf-8")))
+        except (ValueError, RecursionError) as error:
+            match = _FIND_MARKER.search(body, 1)
+            if match:
+                # The length ran past this body into the next message: frame
+                # again from that message's header.
+                self._buffer[:0] = body[match.start():]
+                body = body[:match.start()]
+            reason = "the body is not UTF-8" if isinstance(error, UnicodeDecodeError) else "the body is not JSON"
+            return Unreadable(reason, body)
+
+
+def _marker_start(buffer: bytearray) -> int:
+    """How many bytes at the end of `buffer` may begin a "Content-Length:"."""
+    tail = bytes(buffer[-(len(_MARKER) - 1):]).lower()
+    return next((n for n in range(len(tail), 0, -1) if _MARKER.startswith(tail[-n:])), 0)
