@@ -346,7 +346,7 @@ class KobuProtocol(LanguageServerProtocol):
         if params_type is None:
             return params
         if not isinstance(params, dict) and attrs.has(params_type):
-            raise InvalidParams("missing" if params is None else "not an object")
+            raise InvalidParams("params: missing" if params is None else "params: not an object")
         try:
             return self._converter.structure(params, params_type)
         except Exception as error:

@@ -95,6 +95,16 @@ class RawSession:
             if m.message.get("method") == "textDocument/publishDiagnostics" and m.message["params"]["uri"] == uri
         ]
 
+    def loop_time(self) -> float:
+        return asyncio.get_running_loop().time()
+
+    def answered(self, request_id) -> bool:
+        return self._find(lambda m: "method" not in m and m.get("id") == request_id) is not None
+
+    def arrival(self, request_id) -> float:
+        """When the response to `request_id` arrived, on the clock of `loop_time`."""
+        return self._find(lambda m: "method" not in m and m.get("id") == request_id).time
+
     def index(self, accept: Callable[[dict], bool]) -> int:
         """Where the first message that `accept` picks came in the stream."""
         return next(i for i, m in enumerate(self.received) if accept(m.message))

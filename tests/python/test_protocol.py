@@ -82,3 +82,153 @@ async def test_after_any_malformed_input_the_next_request_is_answered(kobu, proj
     assert answered == collections.Counter(["init", "bye", *expected_ids])
     assert "Traceback" not in session.stderr
     assert len(session.stderr.splitlines()) <= len(cases)
+
+
+def long_document(lines: int) -> str:
+    """Cheap to send and to parse, long for the engine to colour: every line is a comment."""
+    return "".join(f"% line {number}\n" for number in range(lines))
+
+
+def tokens(request_id, uri: str) -> dict:
+    return request(request_id, "textDocument/semanticTokens/full", {"textDocument": {"uri": uri}})
+
+
+def change(uri: str, version: int, text: str) -> dict:
+    return notification(
+        "textDocument/didChange",
+        {"textDocument": {"uri": uri, "version": version}, "contentChanges": [{"text": text}]},
+    )
+
+
+@asynchronous
+async def test_the_server_answers_while_the_engine_works_and_cancels_at_once(kobu, project):
+    main, big = project.uri("main.kob"), project.uri("big.kob")
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        await session.open(big, long_document(200_000))
+        started = session.loop_time()
+        session.send(tokens("long", big))
+        # Requests that need no engine (a document that is no file) probe the
+        # reader while the engine colours the large document; once it has
+        # surely started, the tokens are cancelled and a request queued behind.
+        probes, cancelled = [], None
+        while not session.answered("next"):
+            sent = session.loop_time()
+            await session.request(len(probes), "textDocument/hover", position_params("untitled:Untitled-1", 0, 0))
+            probes.append(session.loop_time() - sent)
+            if cancelled is None and session.loop_time() - started > 0.05:
+                cancelled = session.loop_time()
+                session.send(notification("$/cancelRequest", {"id": "long"}), hover("next", main))
+        assert outcome(await session.response("long")) == CANCELLED
+        assert outcome(await session.response("next")) == RESULT
+        # The request behind waits until the engine ends the cancelled work,
+        # which it cannot drop half-way; the reader never waits for the engine.
+        engine_busy = session.arrival("next") - cancelled
+        assert session.arrival("long") - cancelled < engine_busy / 2
+        assert max(probes) < (session.arrival("next") - started) / 4
+
+
+@asynchronous
+async def test_requests_cancelled_or_superseded_before_they_start_never_run(kobu, project):
+    main, big = project.uri("main.kob"), project.uri("big.kob")
+    text = project.text("main.kob")
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        await session.open(main, text)
+        await session.open(big, long_document(100_000))
+        # The engine is busy with the change of the large document; what
+        # comes behind it waits in the queue.
+        session.send(change(big, 2, long_document(100_001)))
+        session.send(tokens("cancelled", big), notification("$/cancelRequest", {"id": "cancelled"}))
+        session.send(tokens("superseded", main), change(main, 2, text.replace("Section", "Chapter")))
+        session.send(hover("after", main))
+        busy_until = await session.published(big, 1)
+        assert busy_until["version"] == 2
+        for request_id, code in [("cancelled", CANCELLED), ("superseded", CONTENT_MODIFIED)]:
+            assert outcome(await session.response(request_id)) == code
+            # Answered while the engine was still on the change before them.
+            assert session.index(lambda m: m.get("id") == request_id) < session.index(
+                lambda m: m.get("params") == busy_until
+            )
+        # The change reached the engine before the request sent after it.
+        chapter = (await session.response("after"))["result"]["contents"]["value"]
+        assert chapter.startswith("**Chapter**")
+
+
+@asynchronous
+async def test_a_burst_of_mixed_requests_gets_one_answer_each(kobu, project):
+    uri = project.uri("main.kob")
+    kinds = [
+        (lambda i: frame(hover(i, uri)), RESULT),
+        (lambda i: frame(tokens(i, uri)), RESULT),
+        (lambda i: frame(request(i, "textDocument/hover", position_params(uri, -1, 0))), INVALID_PARAMS),
+        (lambda i: frame(request(i, "textDocument/hover", {"textDocument": {"uri": uri}})), INVALID_PARAMS),
+        (lambda i: frame(request(i, "kobu/unknown", {})), METHOD_NOT_FOUND),
+        (lambda i: b"Content-Length: x\r\n\r\n" + json.dumps(hover(i, uri)).encode(), PARSE_ERROR),
+        (lambda i: frame({**hover(i, uri), "jsonrpc": "1.0"}), INVALID_REQUEST),
+        (lambda i: frame(request(i, "textDocument/definition", position_params("untitled:x", 0, 0))), RESULT),
+    ]
+    burst = [kinds[i % len(kinds)] for i in range(1000)]
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        await session.open(uri, project.text("main.kob"))
+        session.send(b"".join(message(i) for i, (message, _) in enumerate(burst)))
+        outcomes = [outcome(await session.response(i)) for i in range(len(burst))]
+    assert outcomes == [expected for _, expected in burst]
+    answered = collections.Counter(response["id"] for response in session.responses())
+    assert answered == collections.Counter(["init", "bye", *range(len(burst))])
+    assert "Traceback" not in session.stderr
+    # One line for each request answered with an error, one for the document that is no file.
+    assert len(session.stderr.splitlines()) <= sum(expected != RESULT for _, expected in burst) + 1
+
+
+@asynchronous
+async def test_the_lifecycle_answers_out_of_order_requests_with_errors(kobu, project):
+    uri = project.uri("main.kob")
+    async with raw_serve(kobu.path, project.root) as session:
+        assert outcome(await session.request("early", "textDocument/hover", position_params(uri, 0, 3))) == NOT_INITIALIZED
+        # Dropped: the server is not initialised.
+        session.send(notification("textDocument/didOpen", {
+            "textDocument": {"uri": uri, "languageId": "kobu", "version": 1, "text": "% unsaved\n"}
+        }))
+        assert outcome(await session.initialize(project.root)) == RESULT
+        assert outcome(await session.request("again", "initialize", {"capabilities": {}})) == INVALID_REQUEST
+        # The document as it is on disk: the early open never reached the engine.
+        assert (await session.request("hover", "textDocument/hover", position_params(uri, 0, 3)))["result"]
+        assert session.diagnostics(uri) == []
+        assert await session.request("shutdown", "shutdown") == {"jsonrpc": "2.0", "id": "shutdown", "result": None}
+        for method, params in [("textDocument/hover", position_params(uri, 0, 3)), ("shutdown", None)]:
+            assert outcome(await session.request(f"late {method}", method, params)) == INVALID_REQUEST
+        session.send(notification("exit"))
+        assert await session.finish() == 0
+
+
+@pytest.mark.parametrize("ending, status", [(["shutdown", "exit"], 0), (["exit"], 1)], ids=["shutdown-first", "exit-alone"])
+@asynchronous
+async def test_the_exit_status_tells_whether_shutdown_came_first(kobu, project, ending, status):
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        session.send(*[request(m, m) if m == "shutdown" else notification(m) for m in ending])
+        assert await session.finish() == status
+
+
+@asynchronous
+async def test_invalid_params_are_answered_with_what_is_wrong(kobu, project):
+    uri = project.uri("main.kob")
+    document = {"textDocument": {"uri": uri}}
+    cases = [
+        ("textDocument/hover", position_params(uri, -1, 0), "position: Position.line should be in range"),
+        ("textDocument/hover", {**document, "position": {"line": 0, "character": "x"}}, "position.character: "),
+        ("textDocument/hover", document, "position: missing"),
+        ("textDocument/definition", {"position": {"line": 0, "character": 0}}, "textDocument: missing"),
+        ("textDocument/rename", position_params(uri, 0, 3), "newName: missing"),
+        ("textDocument/completion", {**position_params(uri, 0, 3), "context": {"triggerKind": 9}}, "context.triggerKind: "),
+        ("textDocument/semanticTokens/full", [uri], "params: not an object"),
+        ("textDocument/references", None, "params: missing"),
+    ]
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        for number, (method, params, problem) in enumerate(cases):
+            error = (await session.request(number, method, params))["error"]
+            assert error["code"] == INVALID_PARAMS
+            assert error["message"].startswith(f"Invalid params of {method}: {problem}"), error["message"]

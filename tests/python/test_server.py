@@ -5,6 +5,7 @@ import shutil
 import pytest
 import yaml
 from lsprotocol import types
+from pygls.exceptions import JsonRpcMethodNotFound
 
 from lsp_session import asynchronous, position, serve, span, uri_path
 
@@ -311,3 +312,38 @@ async def test_dialect_choice(kobu, repo, workspace, arguments, options, expecte
         await session.open(uri, marks.text)
         hover = await session.hover(uri, marks.point())
         assert hover.contents.value == descriptions[expected]
+
+
+@asynchronous
+async def test_ordinary_events_are_one_log_line_each(kobu, project):
+    untitled = "untitled:Untitled-1"
+    document = types.TextDocumentIdentifier(uri=untitled)
+    async with serve(kobu.path, project.root) as session:
+        session.client.text_document_did_open(
+            types.DidOpenTextDocumentParams(
+                text_document=types.TextDocumentItem(uri=untitled, language_id="kobu", version=1, text=".Section A\n")
+            )
+        )
+        # Answered empty, without the engine, which only takes files.
+        assert await session.hover(untitled, (0, 3)) is None
+        assert await session.completion(untitled, (0, 1), ".") == []
+        tokens = await session.client.text_document_semantic_tokens_full_async(
+            types.SemanticTokensParams(text_document=document)
+        )
+        assert tokens.data == []
+        with pytest.raises(JsonRpcMethodNotFound):
+            await session.client.protocol.send_request_async("kobu/unknown", {})
+        session.client.protocol.notify("kobu/unknownNotification", {})
+    lines = session.stderr.splitlines()
+    assert [untitled in lines[0], "kobu/unknown" in lines[1], "kobu/unknownNotification" in lines[2]] == [True] * 3
+    assert len(lines) == 3
+
+
+@asynchronous
+async def test_a_document_that_is_no_regular_file_is_not_read(kobu, project):
+    main, marks = project.uri("main.kob"), project.marks["main.kob"]
+    async with serve(kobu.path, project.root) as session:
+        # The server's own input: reading it would swallow the protocol.
+        assert await session.open("file:///dev/stdin", ".Section Piped\n") == []
+        await session.open(main, marks.text)
+        assert await session.hover(main, marks.point()) is not None
