@@ -11,8 +11,10 @@ the engine, convert back" and a new one is a row in the table:
   InvalidRequest, and notifications other than `exit` are dropped;
 - requests and notifications then run on the engine's one worker thread
   (kobu.worker), in arrival order, while this thread goes on reading:
-  `$/cancelRequest` answers RequestCancelled at once, and a change of a
-  document answers ContentModified for the requests on it not yet started;
+  `$/cancelRequest` answers RequestCancelled at once (a request the engine
+  is running finishes unseen, since the engine cannot stop half-way), and a
+  change of a document answers ContentModified for the requests on it that
+  wait or run, whose answers would no longer fit the text;
 - a handler whose engine call fails answers the empty result of its kind
   and logs one line; any other failure answers InternalError and logs its
   traceback. Documents that are not files (`untitled:`) never reach the
@@ -38,7 +40,7 @@ from pygls.protocol import LanguageServerProtocol
 from pygls.server import LanguageServer, StdOutTransportAdapter
 
 from kobu import messages
-from kobu.reader import Message, MessageReader, Unreadable
+from kobu.reader import MessageReader, Unreadable
 from kobu.worker import EngineWorker, Job
 
 logger = logging.getLogger(__name__)
@@ -113,10 +115,6 @@ class ProtocolServer(LanguageServer):
         finally:
             self.shutdown()
 
-    def report_server_error(self, error: Exception, source) -> None:
-        """pygls shows every internal error to the writer; ours are logged
-        where they happen, and the writer has nothing to do about them."""
-
 
 class KobuProtocol(LanguageServerProtocol):
     def __init__(self, server, converter):
@@ -146,6 +144,8 @@ class KobuProtocol(LanguageServerProtocol):
                 self.data_received(data)
         except OSError as error:
             logger.error("reading from the client failed: %s", error)
+        except KeyboardInterrupt:
+            pass
         finally:
             # After `exit` what came before it is still served, in order; a
             # client that is gone needs no more answers.
@@ -240,10 +240,9 @@ class KobuProtocol(LanguageServerProtocol):
             route = self.routes.get(method)
             self._send_response(request.id, route.empty if route else None)
             return
+        run = functools.partial(self._run_request, method, handler, params)
         # The engine is unusable until initialize has run, so it cannot be taken back.
-        job = Job(run=lambda: None, request_id=request.id, uri=uri, withdrawable=not lifecycle)
-        job.run = functools.partial(self._run_request, job, method, handler, params)
-        self._worker.submit(job)
+        self._worker.submit(Job(run, request_id=request.id, uri=uri, withdrawable=not lifecycle))
 
     def _notification(self, notification: messages.Notification) -> None:
         method = notification.method
@@ -302,7 +301,7 @@ class KobuProtocol(LanguageServerProtocol):
         if not cancelled:
             logger.debug("nothing to cancel for request %r: it is answered already", request_id)
 
-    def _run_request(self, job: Job, method: str, handler: Callable, params) -> None:
+    def _run_request(self, method: str, handler: Callable, params, job: Job) -> None:
         try:
             result = handler(params)
         except Exception:
@@ -314,7 +313,7 @@ class KobuProtocol(LanguageServerProtocol):
             self._answer(job, result=result)
 
     @staticmethod
-    def _run_notification(method: str, handler: Callable, params) -> None:
+    def _run_notification(method: str, handler: Callable, params, job: Job) -> None:
         try:
             handler(params)
         except Exception:
@@ -345,8 +344,11 @@ class KobuProtocol(LanguageServerProtocol):
         params_type = types.METHOD_TO_TYPES.get(method, (None, None, None, None))[2]
         if params_type is None:
             return params
+        if params is None:
+            # Params made of optional fields only may be left out.
+            params = {}
         if not isinstance(params, dict) and attrs.has(params_type):
-            raise InvalidParams("params: missing" if params is None else "params: not an object")
+            raise InvalidParams("params: not an object")
         try:
             return self._converter.structure(params, params_type)
         except Exception as error:

@@ -17,6 +17,7 @@ from typing import Any, Optional, Union
 
 _MARKER = b"content-length:"
 _FIND_MARKER = re.compile(re.escape(_MARKER), re.IGNORECASE)
+_LINE_BREAKS = re.compile(rb"[\r\n]*")
 _NAME = rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+"
 _HEADER_LINE = re.compile(rb"(" + _NAME + rb"):[ \t]*(.*?)[ \t]*")
 # The start of a line that can still grow into a header line.
@@ -71,8 +72,7 @@ class MessageReader:
 
     def _next(self) -> Union[Message, Unreadable, None]:
         # Line breaks between messages are harmless.
-        blank = len(self._buffer) - len(self._buffer.lstrip(b"\r\n"))
-        del self._buffer[:blank]
+        del self._buffer[:_LINE_BREAKS.match(self._buffer).end()]
         if not self._buffer:
             return None
         header = self._header()

@@ -23,7 +23,7 @@ class Job:
     """A request (with its id) or a notification, what it is about, and
     whether a request may be taken back before it starts."""
 
-    run: Callable[[], None]
+    run: Callable[["Job"], None]
     request_id: Optional[Id] = None
     uri: Optional[str] = None
     withdrawable: bool = True
@@ -90,7 +90,7 @@ class EngineWorker:
                     return
                 job = self._running = self._jobs.popleft()
             try:
-                job.run()
+                job.run(job)
             except Exception:
                 # A job handles its own failures; this only keeps the thread alive.
                 logger.exception("an engine job failed")

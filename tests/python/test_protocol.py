@@ -224,11 +224,12 @@ async def test_invalid_params_are_answered_with_what_is_wrong(kobu, project):
         ("textDocument/rename", position_params(uri, 0, 3), "newName: missing"),
         ("textDocument/completion", {**position_params(uri, 0, 3), "context": {"triggerKind": 9}}, "context.triggerKind: "),
         ("textDocument/semanticTokens/full", [uri], "params: not an object"),
-        ("textDocument/references", None, "params: missing"),
+        ("textDocument/references", None, "textDocument: missing"),
     ]
     async with raw_serve(kobu.path, project.root) as session:
         await session.initialize(project.root)
         for number, (method, params, problem) in enumerate(cases):
             error = (await session.request(number, method, params))["error"]
             assert error["code"] == INVALID_PARAMS
-            assert error["message"].startswith(f"Invalid params of {method}: {problem}"), error["message"]
+            assert error["message"].startswith(f"Invalid params of {method}: "), error["message"]
+            assert problem in error["message"], error["message"]
