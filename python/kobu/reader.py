@@ -20,10 +20,12 @@ _FIND_MARKER = re.compile(re.escape(_MARKER), re.IGNORECASE)
 _LINE_BREAKS = re.compile(rb"[\r\n]*")
 _NAME = rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+"
 _HEADER_LINE = re.compile(rb"(" + _NAME + rb"):[ \t]*(.*?)[ \t]*")
-# The start of a line that can still grow into a header line.
-_PARTIAL_LINE = re.compile(rb"[!#$%&'*+.^_`|~0-9A-Za-z-]*(?::[^\n]*)?")
+# The start of a line that can still grow into a header line, or the empty line.
+_PARTIAL_LINE = re.compile(rb"(?:" + _NAME + rb"(?::[^\n]*)?)?\r?")
 # Far more than a real header part needs: what grows beyond it is garbage.
 MAX_HEADER_BYTES = 1 << 16
+# How much unframed input is held while it may still turn out to be a message.
+MAX_UNFRAMED_BYTES = 1 << 24
 
 _DECODER = json.JSONDecoder()
 
@@ -79,9 +81,10 @@ class MessageReader:
         if header is None:
             return None
         if isinstance(header, str):
-            return self._skip_to_next_header(header)
+            return self._skip(0, header)
         if header.length is None:
-            return self._skip_unframed_body(header)
+            # A header part without a length: its body can only be guessed.
+            return self._skip(header.end, header.problem)
         end = header.end + header.length
         if len(self._buffer) < end:
             return None
@@ -113,24 +116,36 @@ class MessageReader:
                 problem = None if value.isdigit() else f"Content-Length {value.decode('latin-1')!r} is not a length"
         return "not a message header"
 
-    def _skip_to_next_header(self, reason: str) -> Unreadable:
-        match = _FIND_MARKER.search(self._buffer, 1)
-        cut = match.start() if match else max(1, len(self._buffer) - _marker_start(self._buffer))
-        return self._take(cut, reason)
+    def _skip(self, start: int, reason: str) -> Optional[Unreadable]:
+        """Unframed bytes from the start of the buffer: through the JSON
+        object or array at `start` once it is complete, else up to the next
+        header. Until either comes, they wait, within a bound."""
+        match = _FIND_MARKER.search(self._buffer, max(start, 1))
+        end = match.start() if match else len(self._buffer)
+        value_end = self._json_end(start, end, complete=match is not None)
+        if value_end is not None:
+            return self._take(value_end, reason)
+        if match:
+            return self._take(end, reason)
+        if len(self._buffer) > MAX_UNFRAMED_BYTES:
+            return self._take(len(self._buffer) - _marker_start(self._buffer), reason)
+        return None
 
-    def _skip_unframed_body(self, header: _Header) -> Optional[Unreadable]:
-        """A header part without a length: its body is the JSON value after
-        it, else whatever comes before the next header."""
-        match = _FIND_MARKER.search(self._buffer, header.end)
-        next_header = match.start() if match else len(self._buffer)
-        text = bytes(self._buffer[header.end:next_header]).decode("utf-8", "surrogateescape")
-        start = len(text) - len(text.lstrip())
+    def _json_end(self, start: int, end: int, complete: bool) -> Optional[int]:
+        """Where the object or array at `start` ends, if it ends before `end`;
+        unless `complete`, only looked for once the bytes end like one."""
+        tail = bytes(self._buffer[max(start, end - 64):end]).rstrip()
+        if not complete and not tail.endswith((b"}", b"]")):
+            return None
+        text = bytes(self._buffer[start:end]).decode("utf-8", "surrogateescape")
+        first = len(text) - len(text.lstrip())
+        if text[first:first + 1] not in ("{", "["):
+            return None
         try:
-            _, end = _DECODER.raw_decode(text, start)
+            _, value_end = _DECODER.raw_decode(text, first)
         except (ValueError, RecursionError):
-            # Until the next header comes, the value may still be arriving.
-            return self._take(next_header, header.problem) if match else None
-        return self._take(header.end + len(text[:end].encode("utf-8", "surrogateescape")), header.problem)
+            return None
+        return start + len(text[:value_end].encode("utf-8", "surrogateescape"))
 
     def _take(self, end: int, reason: str) -> Unreadable:
         data = bytes(self._buffer[:end])
