@@ -71,12 +71,12 @@ def classify(value: dict) -> Union[Request, Notification, Response, Invalid]:
 
 def recover_id(data: bytes) -> Optional[Id]:
     """The id of the request that `data` holds, read whole or not: the
-    "id" member of its outermost object. None when there is none, or when
-    the object looks like a response, whose id is not the client's to
+    "id" member of the object it starts with. None when there is none, or
+    when the object looks like a response, whose id is not the client's to
     wait for."""
     text = data.decode("utf-8", "replace")
-    start = text.find("{")
-    if start < 0:
+    start = len(text) - len(text.lstrip())
+    if not text.startswith("{", start):
         return None
     try:
         value, _ = _DECODER.raw_decode(text, start)

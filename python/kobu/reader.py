@@ -39,7 +39,8 @@ class Message:
 
 @dataclass(frozen=True)
 class Unreadable:
-    """Bytes that are no readable message, and why."""
+    """Input that is no readable message, and why: the bytes where its body
+    would be (a header that was no use is left out)."""
 
     reason: str
     data: bytes
@@ -83,7 +84,11 @@ class MessageReader:
         if isinstance(header, str):
             return self._skip(0, header)
         if header.length is None:
-            # A header part without a length: its body can only be guessed.
+            # A header part without a length: a header that starts inside it
+            # is the real one; otherwise its body can only be guessed.
+            inner = _FIND_MARKER.search(self._buffer, 1, header.end)
+            if inner:
+                return self._take(0, inner.start(), header.problem)
             return self._skip(header.end, header.problem)
         end = header.end + header.length
         if len(self._buffer) < end:
@@ -124,11 +129,11 @@ class MessageReader:
         end = match.start() if match else len(self._buffer)
         value_end = self._json_end(start, end, complete=match is not None)
         if value_end is not None:
-            return self._take(value_end, reason)
+            return self._take(start, value_end, reason)
         if match:
-            return self._take(end, reason)
+            return self._take(start, end, reason)
         if len(self._buffer) > MAX_UNFRAMED_BYTES:
-            return self._take(len(self._buffer) - _marker_start(self._buffer), reason)
+            return self._take(start, len(self._buffer) - _marker_start(self._buffer), reason)
         return None
 
     def _json_end(self, start: int, end: int, complete: bool) -> Optional[int]:
@@ -147,8 +152,9 @@ class MessageReader:
             return None
         return start + len(text[:value_end].encode("utf-8", "surrogateescape"))
 
-    def _take(self, end: int, reason: str) -> Unreadable:
-        data = bytes(self._buffer[:end])
+    def _take(self, start: int, end: int, reason: str) -> Unreadable:
+        """Drops the buffer up to `end`; what may be a body starts at `start`."""
+        data = bytes(self._buffer[start:end])
         del self._buffer[:end]
         return Unreadable(reason, data)
 
