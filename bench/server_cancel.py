@@ -84,8 +84,8 @@ def long_request(request_id, root: Path, folder: str) -> dict:
 
 
 def hover(request_id, root: Path) -> dict:
-    document = {"uri": (root / "main.kob").as_uri()}
-    return {"id": request_id, "method": "textDocument/hover", "params": {"textDocument": document, "position": HOVER_POINT}}
+    params = {"textDocument": {"uri": (root / "main.kob").as_uri()}, "position": HOVER_POINT}
+    return {"id": request_id, "method": "textDocument/hover", "params": params}
 
 
 def cancel(request_id) -> dict:
@@ -96,10 +96,9 @@ def busy(client: Client, root: Path, version: int) -> None:
     """Changes main.kob: once its diagnostics come back, the engine is on
     what was queued behind the change."""
     uri = (root / "main.kob").as_uri()
-    client.send({
-        "method": "textDocument/didChange",
-        "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [{"text": f".Section V{version}\n"}]},
-    })
+    document = {"uri": uri, "version": version}
+    changes = [{"text": f".Section V{version}\n"}]
+    client.send({"method": "textDocument/didChange", "params": {"textDocument": document, "contentChanges": changes}})
 
 
 def outcome(message: dict) -> str:

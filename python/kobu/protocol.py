@@ -204,19 +204,16 @@ class KobuProtocol(LanguageServerProtocol):
     def _batch(self, values: list) -> None:
         for value in values:
             if isinstance(value, dict) and "method" in value and messages.is_id(value.get("id")):
-                self._send_response(
-                    value["id"],
-                    error=types.ResponseError(types.ErrorCodes.InvalidRequest, "Invalid request: batches are not supported"),
-                )
+                self._send_error(value["id"], types.ErrorCodes.InvalidRequest, "Invalid request: no batches")
         logger.warning("ignoring a batch of %d messages, which the protocol does not use", len(values))
 
     def _request(self, request: messages.Request) -> None:
         method = request.method
         if method == types.INITIALIZE and self._phase is not _Phase.UNINITIALIZED:
-            self._refuse(request.id, types.ErrorCodes.InvalidRequest, "Invalid request: the server is initialized already")
+            self._refuse(request.id, types.ErrorCodes.InvalidRequest, "Invalid request: initialized already")
             return
         if method != types.INITIALIZE and self._phase is _Phase.UNINITIALIZED:
-            self._refuse(request.id, types.ErrorCodes.ServerNotInitialized, f"Server not initialized: {method} came first")
+            self._refuse(request.id, types.ErrorCodes.ServerNotInitialized, f"Server not initialized: {method}")
             return
         if self._phase is _Phase.SHUTTING_DOWN:
             self._refuse(request.id, types.ErrorCodes.InvalidRequest, f"Invalid request: {method} came after shutdown")

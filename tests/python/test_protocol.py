@@ -38,8 +38,11 @@ def malformed_inputs(uri: str) -> list[tuple[str, bytes, object]]:
     def body(request_id) -> bytes:
         return json.dumps(hover(request_id, uri)).encode()
 
-    def framed(data: bytes) -> bytes:
-        return b"Content-Length: %d\r\n\r\n%s" % (len(data), data)
+    def changed(request_id, **members) -> bytes:
+        return json.dumps({**hover(request_id, uri), **members}).encode()
+
+    def framed(data: bytes, length_off_by: int = 0) -> bytes:
+        return b"Content-Length: %d\r\n\r\n%s" % (len(data) + length_off_by, data)
 
     return [
         ("an array", framed(b"[]"), None),
@@ -52,15 +55,15 @@ def malformed_inputs(uri: str) -> list[tuple[str, bytes, object]]:
         ("header lines ending in LF", b"Content-Length: %d\n\n%s" % (len(body("lf")), body("lf")), ("lf", RESULT)),
         ("bytes between messages", b"\x00garbage\xff\r\n", None),
         ("a body without a header", body("bare"), ("bare", PARSE_ERROR)),
-        ("a length too short", b"Content-Length: %d\r\n\r\n%s" % (len(body("short")) - 9, body("short")), ("short", PARSE_ERROR)),
-        ("a length too long", b"Content-Length: %d\r\n\r\n%s" % (len(body("long")) + 19, body("long")), ("long", PARSE_ERROR)),
+        ("a length too short", framed(body("short"), -9), ("short", PARSE_ERROR)),
+        ("a length too long", framed(body("long"), 19), ("long", PARSE_ERROR)),
         ("a body that is not UTF-8", framed(body("utf8").replace(b"main.kob", b"m\xe4in.kob")), ("utf8", PARSE_ERROR)),
         ("nesting too deep", framed(b"[" * 100_000 + b"]" * 100_000), None),
         ("a batch", framed(b"[%s]" % body("batch")), ("batch", INVALID_REQUEST)),
-        ("jsonrpc 1.0", framed(json.dumps({**hover("v1", uri), "jsonrpc": "1.0"}).encode()), ("v1", INVALID_REQUEST)),
-        ("a method that is no string", framed(json.dumps({**hover("m", uri), "method": 7}).encode()), ("m", INVALID_REQUEST)),
-        ("params that are no structure", framed(json.dumps({**hover("p", uri), "params": 3}).encode()), ("p", INVALID_REQUEST)),
-        ("an id that is an object", framed(json.dumps({**hover("x", uri), "id": {"x": 1}}).encode()), None),
+        ("jsonrpc 1.0", framed(changed("v1", jsonrpc="1.0")), ("v1", INVALID_REQUEST)),
+        ("a method that is no string", framed(changed("m", method=7)), ("m", INVALID_REQUEST)),
+        ("params that are no structure", framed(changed("p", params=3)), ("p", INVALID_REQUEST)),
+        ("an id that is an object", framed(changed("x", id={"x": 1})), None),
     ]
 
 
@@ -186,7 +189,8 @@ async def test_a_burst_of_mixed_requests_gets_one_answer_each(kobu, project):
 async def test_the_lifecycle_answers_out_of_order_requests_with_errors(kobu, project):
     uri = project.uri("main.kob")
     async with raw_serve(kobu.path, project.root) as session:
-        assert outcome(await session.request("early", "textDocument/hover", position_params(uri, 0, 3))) == NOT_INITIALIZED
+        early = await session.request("early", "textDocument/hover", position_params(uri, 0, 3))
+        assert outcome(early) == NOT_INITIALIZED
         # Dropped: the server is not initialised.
         session.send(notification("textDocument/didOpen", {
             "textDocument": {"uri": uri, "languageId": "kobu", "version": 1, "text": "% unsaved\n"}
@@ -203,7 +207,9 @@ async def test_the_lifecycle_answers_out_of_order_requests_with_errors(kobu, pro
         assert await session.finish() == 0
 
 
-@pytest.mark.parametrize("ending, status", [(["shutdown", "exit"], 0), (["exit"], 1)], ids=["shutdown-first", "exit-alone"])
+@pytest.mark.parametrize(
+    "ending, status", [(["shutdown", "exit"], 0), (["exit"], 1)], ids=["shutdown-first", "exit-alone"]
+)
 @asynchronous
 async def test_the_exit_status_tells_whether_shutdown_came_first(kobu, project, ending, status):
     async with raw_serve(kobu.path, project.root) as session:
@@ -215,14 +221,14 @@ async def test_the_exit_status_tells_whether_shutdown_came_first(kobu, project, 
 @asynchronous
 async def test_invalid_params_are_answered_with_what_is_wrong(kobu, project):
     uri = project.uri("main.kob")
-    document = {"textDocument": {"uri": uri}}
+    document, point = {"textDocument": {"uri": uri}}, {"line": 0, "character": 3}
     cases = [
         ("textDocument/hover", position_params(uri, -1, 0), "position: Position.line should be in range"),
         ("textDocument/hover", {**document, "position": {"line": 0, "character": "x"}}, "position.character: "),
         ("textDocument/hover", document, "position: missing"),
         ("textDocument/definition", {"position": {"line": 0, "character": 0}}, "textDocument: missing"),
         ("textDocument/rename", position_params(uri, 0, 3), "newName: missing"),
-        ("textDocument/completion", {**position_params(uri, 0, 3), "context": {"triggerKind": 9}}, "context.triggerKind: "),
+        ("textDocument/completion", {**document, "position": point, "context": {"triggerKind": 9}}, "triggerKind"),
         ("textDocument/semanticTokens/full", [uri], "params: not an object"),
         ("textDocument/references", None, "textDocument: missing"),
     ]
