@@ -228,7 +228,8 @@ async def test_invalid_params_are_answered_with_what_is_wrong(kobu, project):
         ("textDocument/hover", document, "position: missing"),
         ("textDocument/definition", {"position": {"line": 0, "character": 0}}, "textDocument: missing"),
         ("textDocument/rename", position_params(uri, 0, 3), "newName: missing"),
-        ("textDocument/completion", {**document, "position": point, "context": {"triggerKind": 9}}, "triggerKind"),
+        ("textDocument/completion", {**document, "position": point, "context": {"triggerKind": 9}},
+         "context.triggerKind"),
         ("textDocument/semanticTokens/full", [uri], "params: not an object"),
         ("textDocument/references", None, "textDocument: missing"),
     ]
