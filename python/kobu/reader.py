@@ -17,7 +17,7 @@ from typing import Any, Optional, Union
 
 _MARKER = b"content-length:"
 _FIND_MARKER = re.compile(re.escape(_MARKER), re.IGNORECASE)
-_LINE_BREAKS = re.compile(rb"[\r\n]*")
+_BLANKS = re.compile(rb"[ \t\r\n]*")
 _NAME = rb"[!#$%&'*+.^_`|~0-9A-Za-z-]+"
 _HEADER_LINE = re.compile(rb"(" + _NAME + rb"):[ \t]*(.*?)[ \t]*")
 # The start of a line that can still grow into a header line, or the empty line.
@@ -74,8 +74,8 @@ class MessageReader:
         return Unreadable("the stream ended inside a message", rest) if rest else None
 
     def _next(self) -> Union[Message, Unreadable, None]:
-        # Line breaks between messages are harmless.
-        del self._buffer[:_LINE_BREAKS.match(self._buffer).end()]
+        # Blanks between messages are harmless.
+        del self._buffer[:_BLANKS.match(self._buffer).end()]
         if not self._buffer:
             return None
         header = self._header()
@@ -83,16 +83,20 @@ class MessageReader:
             return None
         if isinstance(header, str):
             return self._skip(0, header)
+        inner = _FIND_MARKER.search(self._buffer, 1, header.end)
+        if inner:
+            # Bytes glued to the front of a header: the real one starts inside.
+            return self._take(0, inner.start(), "not a message header")
         if header.length is None:
-            # A header part without a length: a header that starts inside it
-            # is the real one; otherwise its body can only be guessed.
-            inner = _FIND_MARKER.search(self._buffer, 1, header.end)
-            if inner:
-                return self._take(0, inner.start(), header.problem)
+            # Its body can only be guessed.
             return self._skip(header.end, header.problem)
         end = header.end + header.length
         if len(self._buffer) < end:
-            return None
+            # A length too long would hold the message back until more input
+            # comes, maybe never: a whole JSON object that came is the body.
+            end = self._json_end(header.end, len(self._buffer), complete=False)
+            if end is None or not _ends_message(self._buffer[end:]):
+                return None
         body = bytes(self._buffer[header.end:end])
         del self._buffer[:end]
         return self._decode(body)
@@ -163,13 +167,19 @@ class MessageReader:
             return Message(json.loads(body.decode("utf-8")))
         except (ValueError, RecursionError) as error:
             match = _FIND_MARKER.search(body, 1)
-            if match:
-                # The length ran past this body into the next message: frame
-                # again from that message's header.
-                self._buffer[:0] = body[match.start():]
-                body = body[:match.start()]
-            reason = "the body is not UTF-8" if isinstance(error, UnicodeDecodeError) else "the body is not JSON"
-            return Unreadable(reason, body)
+            if match is None:
+                reason = "the body is not UTF-8" if isinstance(error, UnicodeDecodeError) else "the body is not JSON"
+                return Unreadable(reason, body)
+        # The length ran past this body into the next message: frame again
+        # from that message's header.
+        self._buffer[:0] = body[match.start():]
+        return self._decode(body[:match.start()])
+
+
+def _ends_message(rest: bytearray) -> bool:
+    """Whether `rest` may be all that follows a message: blanks, then maybe the next header."""
+    rest = bytes(rest).lstrip().lower()
+    return rest.startswith(_MARKER) or _MARKER.startswith(rest)
 
 
 def _marker_start(buffer: bytearray) -> int:
