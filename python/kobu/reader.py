@@ -4,8 +4,9 @@ A message is a header part ("Name: value" lines closed by an empty line) and
 a body of exactly Content-Length bytes of UTF-8 JSON. Clients get this wrong
 in many ways: no length or an unreadable one, LF for CR LF, a length that
 does not match the body, bytes between messages, a body without a header.
-The reader takes lines that end in LF alone as well; after anything else it
-cannot frame it resynchronises on the next "Content-Length:" in the stream.
+The reader takes lines that end in LF alone as well, and a whole JSON object
+as the body when the length runs past it; after anything else it cannot
+frame it resynchronises on the next "Content-Length:" in the stream.
 What it skips comes out as `Unreadable`, so that the server can still answer
 a request whose id it finds there, and log the rest.
 """
