@@ -4,8 +4,8 @@ as a pipe may hand over what a client wrote in pieces of any size."""
 import random
 import sys
 
-from conftest import ROOT
 from raw_session import frame
+from source_tree import ROOT
 from test_protocol import hover, malformed_inputs
 
 sys.path.insert(0, str(ROOT / "python"))
