@@ -8,7 +8,7 @@ busy: right after the diagnostics of a change come back, the engine is on
 the request queued behind that change. Times are ratios to the long request
 alone, measured in the same run, since this machine is shared and noisy.
 
-  bench/server_cancel.py [--kobu bin/kobu] [--documents 400]
+  bench/server_cancel.py [--kobu bin/kobu] [--documents 240]
 """
 
 import argparse
@@ -161,7 +161,7 @@ async def run(kobu: str, documents: int) -> None:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--kobu", default=str(ROOT / "bin" / "kobu"), help="the kobu command to measure")
-    parser.add_argument("--documents", type=int, default=150, help="documents in each renamed folder")
+    parser.add_argument("--documents", type=int, default=240, help="documents in each renamed folder")
     args = parser.parse_args()
     asyncio.run(run(args.kobu, args.documents))
 
