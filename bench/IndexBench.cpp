@@ -74,7 +74,7 @@ struct BenchFolder {
   BenchFolder() : path(fs::temp_directory_path() / ("kobu-index-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(path);
     std::ofstream(path / "dialect.yaml") << dialect;
-    DialectManager::getInstance()->loadDialect((path / "dialect.yaml").string());
+    manager.loadDialect((path / "dialect.yaml").string());
   }
   ~BenchFolder() {
     std::error_code ignored;
@@ -82,6 +82,7 @@ struct BenchFolder {
   }
 
   const fs::path path;
+  DialectManager manager;
 };
 
 // Sections of two meta blocks each (the section's and a theorem's), every
@@ -102,7 +103,7 @@ DialectedKobuDocument& document(int metaBlocks) {
   const fs::path path = folder.path / ("doc-" + std::to_string(metaBlocks) + ".kob");
   std::ofstream(path) << generateDocument(metaBlocks);
   static std::unique_ptr<DialectedKobuDocument> current;
-  current = std::make_unique<DialectedKobuDocument>(path);
+  current = std::make_unique<DialectedKobuDocument>(path, folder.manager);
   if (ts_node_has_error(ts_tree_root_node(current->tree.get())) ||
       current->metaBlocks.size() != static_cast<size_t>(metaBlocks) ||
       current->getReferencablesBy("ref").size() != static_cast<size_t>(metaBlocks)) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analyzer/KobuAnalyzer.h"
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 
 namespace py = pybind11;
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "analyzer/KobuAnalyzer.h"
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
 namespace {
 

@@ -1,34 +1,24 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "analyzer/KobuProject.h"
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
+#include "workspace/Workspace.h"
 
 class Completer;
 class Folder;
 class Highlighter;
 class Hoverer;
-class KobuDocument;
 class Linter;
 class Navigator;
 
-// The engine's entry object. It owns the projects (and through them every
-// loaded document) and the feature components, keeps the documents in step
-// with the editor, answers the components' lookups and forwards each request
-// to the component that serves it.
-//
-// Documents are found by key: the percent-decoded path of a URI with ASCII
-// capitals lowered. Every document keeps its true path, which is what the
-// engine reads files from and builds URIs of.
+// The engine's entry object: it owns the workspace (the dialect, the projects
+// and every loaded document) and the feature components, and routes each
+// request of the host to the one that serves it.
 class KobuAnalyzer {
  public:
   KobuAnalyzer();
@@ -38,8 +28,6 @@ class KobuAnalyzer {
   KobuAnalyzer& operator=(const KobuAnalyzer&) = delete;
 
   void setDialect(const std::string& path);
-  // Loads every project under the root. Loading a root again replaces what
-  // its earlier load made; another root is added beside it.
   void loadWorkspace(const std::string& rootUri);
 
   std::string hover(const TextDocumentPositionParams& params);
@@ -58,35 +46,12 @@ class KobuAnalyzer {
   void setTokenTypes(std::vector<std::string> types);
   void setTokenModifiers(std::vector<std::string> modifiers);
 
-  // Lookups for the components; a scan of the projects stops at the first
-  // that answers, nested project folders before the folders that hold them.
-  DialectedKobuDocument* getDocumentByUri(const std::string& uri) const;
-  DialectedKobuDocument* getDocument(const std::string& key) const;
-  KobuProject* getProjectByDocument(const KobuDocument* document) const;
-  // The project of the folder; for no folder, a fall-back project.
-  KobuProject* getProject(const std::optional<std::filesystem::path>& folder) const;
-  // The nearest folder holding a "Kobfile", looked for upward from the file
-  // and no further than the workspace root that holds the file.
-  std::optional<std::filesystem::path> findProjectFolder(const std::string& uri) const;
-
-  static std::vector<std::filesystem::path> findProjectFolders(const std::filesystem::path& root);
-  static std::set<std::filesystem::path> findAllKobFiles(const std::filesystem::path& root);
-
  private:
-  void handleDocumentChange(const TextDocumentIdentifier& identifier, std::string& text);
-  void deleteDocument(const KobuDocument* document);
-  void addProject(std::unique_ptr<KobuProject> project, const std::string& rootKey);
-  void removeProjectsOf(const std::string& rootKey);
-
-  // In scan order: folder projects (deeper folders first), then fall-backs.
-  std::vector<std::unique_ptr<KobuProject>> projects;
+  Workspace workspace;
   std::unique_ptr<Hoverer> hoverer;
   std::unique_ptr<Highlighter> highlighter;
   std::unique_ptr<Navigator> navigator;
   std::unique_ptr<Completer> completer;
   std::unique_ptr<Linter> linter;
   std::unique_ptr<Folder> folder;
-  // The loaded workspace roots (true paths) and the projects each load made.
-  std::vector<std::filesystem::path> workspaceRoots;
-  std::map<std::string, std::vector<const KobuProject*>> projectsByRoot;
 };

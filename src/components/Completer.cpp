@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analyzer/KobuAnalyzer.h"
-#include "analyzer/KobuProject.h"
-#include "analyzer/utils.h"
+#include "base/utils.h"
 #include "document/DialectedKobuDocument.h"
+#include "workspace/KobuProject.h"
+#include "workspace/Workspace.h"
 
 const std::string Completer::includeCollisionQuery = "includeCollisionQuery";
 const std::string Completer::shortInnerEnvironmentQuery = "shortInnerEnvironmentQuery";
@@ -33,7 +33,7 @@ std::string snippetChoice(const std::string& text) {
 
 }  // namespace
 
-Completer::Completer(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+Completer::Completer(Workspace& workspace) : Component(workspace) { prepareQueries(); }
 
 const Component::QueryTable& Completer::getQueryStringByName() const { return queryStringsByName; }
 
@@ -60,13 +60,11 @@ std::vector<CompletionItem> Completer::complete(const CompletionParams& params) 
 }
 
 void Completer::completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(params.text_document.uri));
-  const KobuProject* project = analyzer->getProjectByDocument(document);
+  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(params.text_document.uri));
+  const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
-  const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
   // Inside a block or kobject a dot starts an environment, not an include.
-  const TSNode root = ts_tree_root_node(document->tree.get());
-  if (kobuQuery(includeCollisionQuery).first(root, point, TSPoint{point.row, point.column + 1})) return;
+  if (document->nodeAt(kobuQuery(includeCollisionQuery), params.position)) return;
 
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(document->documentPath.parent_path(), error);
@@ -84,7 +82,7 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
 }
 
 void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return;
   const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
   if (point.column < 2) return;
@@ -96,14 +94,14 @@ void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const Comp
 }
 
 void Completer::completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(params.text_document.uri));
+  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(params.text_document.uri));
   if (document == nullptr) return;
   searchProjectForReferencables(items, document, params.context->trigger_character.value());
 }
 
 void Completer::searchProjectForReferencables(std::vector<CompletionItem>& items, const KobuDocument* document,
                                               const std::string& typeName) {
-  const KobuProject* project = analyzer->getProjectByDocument(document);
+  const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
   for (const DialectedKobuDocument* candidate : project->getAllDocuments()) {
     for (const auto& [context, node] : candidate->getReferencablesBy(typeName)) {

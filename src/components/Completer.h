@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 
 class KobuDocument;
@@ -13,7 +13,7 @@ class KobuDocument;
 // that type may refer to, and "#" and "@" the values of the two shorthands.
 class Completer : public Component {
  public:
-  explicit Completer(KobuAnalyzer* analyzer);
+  explicit Completer(Workspace& workspace);
 
   std::vector<CompletionItem> complete(const CompletionParams& params);
   void completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params);

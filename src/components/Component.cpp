@@ -1,21 +1,19 @@
 #include "components/Component.h"
 
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
-Component::Component(KobuAnalyzer* analyzer) : analyzer(analyzer) {}
+Component::Component(Workspace& workspace) : workspace(workspace) {}
 
 Component::~Component() = default;
 
 void Component::prepareQueries() {
   for (const auto& [name, languageAndText] : getQueryStringByName()) {
     const auto& [language, text] = languageAndText;
-    uint32_t errorOffset = 0;
-    TSQueryError errorType = TSQueryErrorNone;
-    TSQueryPtr compiled(
-        ts_query_new(language, text.data(), static_cast<uint32_t>(text.size()), &errorOffset, &errorType));
-    if (!compiled) utils::reportQueryError(name, errorOffset, errorType);
-    queries.insert_or_assign(name, std::move(compiled));
-    if (language == tree_sitter_kobu()) kobuQueries.insert_or_assign(name, NodeQuery(text));
+    if (language == tree_sitter_kobu()) {
+      kobuQueries.insert_or_assign(name, NodeQuery(name, text));
+    } else {
+      queries.insert_or_assign(name, utils::compileQuery(language, name, text));
+    }
   }
 }
 

@@ -6,12 +6,12 @@
 
 #include <tree_sitter/api.h>
 
-#include "document/NodeQuery.h"
-#include "document/TSHandles.h"
+#include "base/NodeQuery.h"
+#include "base/TSHandles.h"
 
-class KobuAnalyzer;
+class Workspace;
 
-// The base of every feature component: the analyzer it serves and its
+// The base of every feature component: the workspace it reads and its
 // compiled queries. Each feature declares its queries as a static table of
 // (language, text) keyed by query name; the table is compiled once, when the
 // component is constructed, and a malformed query ends that construction.
@@ -21,7 +21,7 @@ class Component {
  public:
   using QueryTable = std::unordered_map<std::string, std::pair<const TSLanguage*, std::string>>;
 
-  explicit Component(KobuAnalyzer* analyzer);
+  explicit Component(Workspace& workspace);
   virtual ~Component();
 
   Component(const Component&) = delete;
@@ -35,7 +35,7 @@ class Component {
   const TSQuery* query(const std::string& name) const;
   const NodeQuery& kobuQuery(const std::string& name) const;
 
-  KobuAnalyzer* analyzer;
+  Workspace& workspace;
   std::unordered_map<std::string, TSQueryPtr> queries;
   std::unordered_map<std::string, NodeQuery> kobuQueries;
 };

@@ -1,7 +1,7 @@
 #include "components/Folder.h"
 
-#include "analyzer/KobuAnalyzer.h"
 #include "document/KobuDocument.h"
+#include "workspace/Workspace.h"
 
 const std::string Folder::foldableTypesQuery = "foldableTypesQuery";
 
@@ -9,13 +9,13 @@ const Component::QueryTable Folder::queryStringsByName = {
     {foldableTypesQuery, {tree_sitter_kobu(), "\n(document_part) @dp\n(kobject) @ob\n(block) @b\n"}},
 };
 
-Folder::Folder(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+Folder::Folder(Workspace& workspace) : Component(workspace) { prepareQueries(); }
 
 const Component::QueryTable& Folder::getQueryStringByName() const { return queryStringsByName; }
 
 std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& identifier) {
   std::vector<FoldingRange> ranges;
-  const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(identifier.uri);
   if (document == nullptr) return ranges;
   kobuQuery(foldableTypesQuery)
       .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 
 // Folding ranges of one document: every document part, kobject and block,
 // with byte columns straight from the syntax tree.
 class Folder : public Component {
  public:
-  explicit Folder(KobuAnalyzer* analyzer);
+  explicit Folder(Workspace& workspace);
 
   std::vector<FoldingRange> foldingRanges(const TextDocumentIdentifier& identifier);
 

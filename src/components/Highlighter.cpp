@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
-#include "analyzer/KobuAnalyzer.h"
-#include "analyzer/utils.h"
+#include "base/utils.h"
 #include "document/KobuDocument.h"
+#include "workspace/Workspace.h"
 
 const std::string Highlighter::kobuHighlightQuery = "kobuHighlightQuery";
 const std::string Highlighter::yamlHighlightQuery = "yamlHighlightQuery";
@@ -103,7 +103,7 @@ void splitByLine(const NodeInfo& node, const std::vector<uint32_t>& lengths, std
 
 }  // namespace
 
-Highlighter::Highlighter(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+Highlighter::Highlighter(Workspace& workspace) : Component(workspace) { prepareQueries(); }
 
 const Component::QueryTable& Highlighter::getQueryStringByName() const { return queryStringsByName; }
 
@@ -133,7 +133,7 @@ void Highlighter::addCommentNodes(const KobuDocument* document, std::vector<Node
 
 std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& identifier) {
   std::vector<uint32_t> encoded;
-  const KobuDocument* document = analyzer->getDocument(utils::uriToPathString(identifier.uri));
+  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(identifier.uri));
   if (document == nullptr) return encoded;
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
 

@@ -7,7 +7,7 @@
 
 #include <tree_sitter/api.h>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 
 class KobuDocument;
@@ -25,7 +25,7 @@ class Highlighter : public Component {
     std::string nodeType;
   };
 
-  explicit Highlighter(KobuAnalyzer* analyzer);
+  explicit Highlighter(Workspace& workspace);
 
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);
   void setTokenTypes(std::vector<std::string> types);

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 
 // Hover: the dialect's description of the type word under the cursor, for
 // document parts, kobjects and environments.
 class Hoverer : public Component {
  public:
-  explicit Hoverer(KobuAnalyzer* analyzer);
+  explicit Hoverer(Workspace& workspace);
 
   std::string hover(const TextDocumentPositionParams& params);
 

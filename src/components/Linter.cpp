@@ -1,7 +1,7 @@
 #include "components/Linter.h"
 
-#include "analyzer/KobuAnalyzer.h"
 #include "document/KobuDocument.h"
+#include "workspace/Workspace.h"
 
 const std::string Linter::errorNodesQuery = "errorNodesQuery";
 
@@ -33,13 +33,13 @@ Range missingNodeRange(const KobuDocument* document, TSNode node) {
 
 }  // namespace
 
-Linter::Linter(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+Linter::Linter(Workspace& workspace) : Component(workspace) { prepareQueries(); }
 
 const Component::QueryTable& Linter::getQueryStringByName() const { return queryStringsByName; }
 
 std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifier) {
   std::vector<Diagnostic> diagnostics;
-  const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(identifier.uri);
   if (document == nullptr) return diagnostics;
   diagnoseErrors(document, diagnostics);
   diagnoseMissingNodes(document, diagnostics);
@@ -49,10 +49,7 @@ std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifie
 void Linter::diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
   kobuQuery(errorNodesQuery)
       .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {
-        const TSPoint start = ts_node_start_point(node);
-        const TSPoint end = ts_node_end_point(node);
-        Range range(Position(start.row, start.column), Position(end.row, end.column));
-        document->utfMappings->utf8ToUtf16(range);
+        Range range = document->rangeOf(node);
         // A region over several lines is shown as the character where it starts.
         if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
         diagnostics.push_back(syntaxError(range, "Syntax error"));

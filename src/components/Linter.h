@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 
 class KobuDocument;
@@ -12,7 +12,7 @@ class KobuDocument;
 // not parse and one per token it had to assume missing.
 class Linter : public Component {
  public:
-  explicit Linter(KobuAnalyzer* analyzer);
+  explicit Linter(Workspace& workspace);
 
   std::vector<Diagnostic> diagnose(const TextDocumentIdentifier& identifier);
   void diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analyzer/KobuAnalyzer.h"
-#include "analyzer/KobuProject.h"
-#include "analyzer/utils.h"
+#include "base/utils.h"
 #include "dialect/DialectManager.h"
 #include "document/DialectedKobuDocument.h"
+#include "workspace/KobuProject.h"
+#include "workspace/Workspace.h"
 
 const std::string Navigator::metaFieldQuery = "metaFieldQuery";
 const std::string Navigator::goToDefinitionQuery = "goToDefinitionQuery";
@@ -32,19 +32,6 @@ namespace {
 
 Location emptyLocation() { return Location("", Range(Position(0, 0), Position(0, 0))); }
 
-// The node's range in document rows and UTF-16 columns of the document.
-Range documentRange(const KobuDocument* document, TSNode node, uint32_t rowOffset = 0) {
-  const TSPoint start = ts_node_start_point(node);
-  const TSPoint end = ts_node_end_point(node);
-  Range range(Position(start.row + rowOffset, start.column), Position(end.row + rowOffset, end.column));
-  document->utfMappings->utf8ToUtf16(range);
-  return range;
-}
-
-std::vector<Reference> referencesOf(const std::string& typeName) {
-  return DialectManager::getInstance()->getPossibleReferencesByTypeName(typeName);
-}
-
 // Whether two paths name the same file. Files that exist are compared as the
 // file system resolves them; otherwise (a file already moved away, or not yet
 // moved here) as far as their folders resolve, so that a rename gives the same
@@ -65,21 +52,14 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-Navigator::Navigator(KobuAnalyzer* analyzer) : Component(analyzer) { prepareQueries(); }
+Navigator::Navigator(Workspace& workspace) : Component(workspace) { prepareQueries(); }
 
 const Component::QueryTable& Navigator::getQueryStringByName() const { return queryStringsByName; }
 
-std::optional<TSNode> Navigator::nodeAt(const KobuDocument* document, const Position& position,
-                                        const std::string& queryName) {
-  const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
-  return kobuQuery(queryName).first(ts_tree_root_node(document->tree.get()), point,
-                                    TSPoint{point.row, point.column + 1});
-}
-
 Location Navigator::goToDefinition(const DefinitionParams& params) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return emptyLocation();
-  const std::optional<TSNode> node = nodeAt(document, params.position, goToDefinitionQuery);
+  const std::optional<TSNode> node = document->nodeAt(kobuQuery(goToDefinitionQuery), params.position);
   if (!node) return emptyLocation();
   const char* type = ts_node_type(*node);
   if (std::strcmp(type, "filename") == 0) return navigateToFile(params, document->getNodeText(*node));
@@ -93,7 +73,7 @@ Location Navigator::goToDefinition(const DefinitionParams& params) {
 }
 
 Location Navigator::navigateToFile(const DefinitionParams& params, const std::string& fileName) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return emptyLocation();
   // A missing file fails with the file system's error.
   const fs::path target = fs::canonical(document->documentPath.parent_path() / fileName);
@@ -101,45 +81,45 @@ Location Navigator::navigateToFile(const DefinitionParams& params, const std::st
 }
 
 Location Navigator::resolveShortInnerEnvironmentReference(const DefinitionParams& params, TSNode node) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return emptyLocation();
-  const std::string typeName = utils::getChildText(node, "short_inner_environment_type", document);
-  const std::string value = utils::getChildText(node, "short_inner_environment_body", document);
-  return findReference(params, referencesOf(typeName), value);
+  const std::string typeName = document->childText(node, "short_inner_environment_type");
+  const std::string value = document->childText(node, "short_inner_environment_body");
+  return findReference(params, workspace.dialect().getPossibleReferencesByTypeName(typeName), value);
 }
 
 Location Navigator::resolveShorthandReference(const std::string& sign, const DefinitionParams& params, TSNode label) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return emptyLocation();
-  return findReference(params, referencesOf(sign), document->getNodeText(label));
+  return findReference(params, workspace.dialect().getPossibleReferencesByTypeName(sign), document->getNodeText(label));
 }
 
 Location Navigator::resolveMetaBlockReference(const DefinitionParams& params) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   const std::optional<MetaField> field = extractMetaFieldKeyValue(params.text_document, params.position);
   if (document == nullptr || !field) return emptyLocation();
   const std::string key = document->getMetaNodeText(field->context, field->key);
   const std::string value = document->getMetaNodeText(field->context, field->value);
-  return findReference(params, referencesOf(key), value);
+  return findReference(params, workspace.dialect().getPossibleReferencesByTypeName(key), value);
 }
 
 Location Navigator::findReference(const DefinitionParams& params, const std::vector<Reference>& references,
                                   const std::string& value) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
-  const KobuProject* project = analyzer->getProjectByDocument(document);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
+  const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr || references.empty()) return emptyLocation();
   for (const DialectedKobuDocument* candidate : project->getAllDocuments()) {
     const auto found = candidate->findReferencable(references, value);
     if (!found) continue;
     const auto& [context, node] = *found;
-    return Location(utils::pathToUri(candidate->documentPath), documentRange(candidate, node, context->lineOffset));
+    return Location(utils::pathToUri(candidate->documentPath), candidate->rangeOf(node, context->lineOffset));
   }
   return emptyLocation();
 }
 
 std::optional<Navigator::MetaField> Navigator::extractMetaFieldKeyValue(const TextDocumentIdentifier& identifier,
                                                                         const Position& position) {
-  const KobuDocument* document = analyzer->getDocumentByUri(identifier.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(identifier.uri);
   if (document == nullptr) return std::nullopt;
   const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
   MetaContext* context = document->getMetaContextByLine(point.row);
@@ -157,28 +137,28 @@ std::optional<Navigator::MetaField> Navigator::extractMetaFieldKeyValue(const Te
 }
 
 std::vector<Location> Navigator::references(const ReferenceParams& params) {
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return {};
-  const std::optional<TSNode> node = nodeAt(document, params.position, findReferencesQuery);
+  const std::optional<TSNode> node = document->nodeAt(kobuQuery(findReferencesQuery), params.position);
   if (!node || std::strcmp(ts_node_type(*node), "meta_block") != 0) return {};
   return findMetaBlockReferences(params);
 }
 
 std::vector<Location> Navigator::findMetaBlockReferences(const ReferenceParams& params) {
   std::vector<Location> locations;
-  const KobuDocument* document = analyzer->getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   const std::optional<MetaField> field = extractMetaFieldKeyValue(params.text_document, params.position);
   if (document == nullptr || !field) return locations;
   const std::string key = document->getMetaNodeText(field->context, field->key);
   const std::string value = document->getMetaNodeText(field->context, field->value);
   if (key.empty()) return locations;
 
-  const std::vector<Reference>& declared = DialectManager::getInstance()->references;
+  const std::vector<Reference>& declared = workspace.dialect().references;
   const bool isTarget = std::any_of(declared.begin(), declared.end(),
                                     [&](const Reference& reference) { return reference.metaKey == key; });
   if (params.include_declaration && isTarget) {
     locations.emplace_back(utils::pathToUri(document->documentPath),
-                           documentRange(document, field->value, field->context->lineOffset));
+                           document->rangeOf(field->value, field->context->lineOffset));
   }
   searchProjectForReferences(locations, document, Reference(key, "", ""), value);
   return locations;
@@ -186,11 +166,10 @@ std::vector<Location> Navigator::findMetaBlockReferences(const ReferenceParams& 
 
 void Navigator::searchProjectForReferences(std::vector<Location>& locations, const KobuDocument* document,
                                            const Reference& target, const std::string& value) {
-  const KobuProject* project = analyzer->getProjectByDocument(document);
+  const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
   for (const DialectedKobuDocument* candidate : project->getAllDocuments()) {
     for (Location& location : candidate->findLocationsOfReferences(target, value)) {
-      candidate->utfMappings->utf8ToUtf16(location);
       locations.push_back(std::move(location));
     }
   }
@@ -210,8 +189,8 @@ WorkspaceEdit Navigator::refactorDocumentReferences(
   for (const auto& renamed : renamedPaths) {
     const std::string& oldPath = renamed.first;
     const std::string& newPath = renamed.second;
-    const KobuDocument* moved = analyzer->getDocument(utils::pathKey(newPath));
-    const KobuProject* project = analyzer->getProjectByDocument(moved);
+    const KobuDocument* moved = workspace.getDocument(utils::pathKey(newPath));
+    const KobuProject* project = workspace.getProjectByDocument(moved);
     if (project == nullptr) continue;
     std::error_code error;
     const fs::path target = fs::weakly_canonical(newPath, error);
@@ -226,7 +205,7 @@ WorkspaceEdit Navigator::refactorDocumentReferences(
             const fs::path base = fs::weakly_canonical(folder, error);
             if (error) return true;
             edit.add_change(utils::pathToUri(includer->documentPath),
-                            TextEdit(documentRange(includer, node), target.lexically_relative(base).generic_string()));
+                            TextEdit(includer->rangeOf(node), target.lexically_relative(base).generic_string()));
             return true;
           });
     }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 #include "components/Component.h"
 #include "dialect/Reference.h"
 
@@ -27,7 +27,7 @@ class Navigator : public Component {
     TSNode value;
   };
 
-  explicit Navigator(KobuAnalyzer* analyzer);
+  explicit Navigator(Workspace& workspace);
 
   Location goToDefinition(const DefinitionParams& params);
   Location navigateToFile(const DefinitionParams& params, const std::string& fileName);
@@ -54,8 +54,4 @@ class Navigator : public Component {
   static const std::string findReferencesQuery;
   static const std::string filenameQuery;
   static const QueryTable queryStringsByName;
-
- private:
-  // The first capture of the query at the one byte under the position.
-  std::optional<TSNode> nodeAt(const KobuDocument* document, const Position& position, const std::string& queryName);
 };

@@ -7,14 +7,6 @@
 
 #include "dialect/DialectFile.h"
 
-std::unique_ptr<DialectManager> DialectManager::instance;
-std::once_flag DialectManager::initInstanceFlag;
-
-DialectManager* DialectManager::getInstance() {
-  std::call_once(initInstanceFlag, [] { instance.reset(new DialectManager()); });
-  return instance.get();
-}
-
 void DialectManager::loadDialect(const std::string& path) {
   const YAML::Node root = DialectFile::load(path);
 
@@ -29,6 +21,7 @@ void DialectManager::loadDialect(const std::string& path) {
   dialect = std::move(loaded.dialect);
   references = std::move(loaded.references);
   metas = std::move(loaded.metas);
+  referencingTypeNames = std::move(loaded.referencingTypeNames);
   referencesByTypeName = std::move(loaded.referencesByTypeName);
 }
 
@@ -61,7 +54,8 @@ void DialectManager::buildMaps() {
   if (!dialect) {
     return;
   }
-  for (const std::string& name : getReferencingTypeNames()) {
+  referencingTypeNames = collectReferencingTypeNames();
+  for (const std::string& name : referencingTypeNames) {
     std::vector<Reference>& resolved = referencesByTypeName[name];
     std::unordered_set<Reference> seen(resolved.begin(), resolved.end());
     const auto appendNew = [&](const std::vector<Reference>& candidates) {
@@ -103,7 +97,9 @@ void DialectManager::extractReferences(const MetaBlock& metaBlock, std::vector<R
   }
 }
 
-std::vector<std::string> DialectManager::getReferencingTypeNames() const {
+const std::vector<std::string>& DialectManager::getReferencingTypeNames() const { return referencingTypeNames; }
+
+std::vector<std::string> DialectManager::collectReferencingTypeNames() const {
   std::vector<std::string> candidates;
   if (dialect) {
     for (const auto& environment : dialect->environments) {
@@ -143,9 +139,10 @@ void DialectManager::extractReferencingMetaFieldNames(std::vector<std::string>& 
   }
 }
 
-std::vector<Reference> DialectManager::getPossibleReferencesByTypeName(const std::string& typeName) const {
+const std::vector<Reference>& DialectManager::getPossibleReferencesByTypeName(const std::string& typeName) const {
+  static const std::vector<Reference> none;
   const auto found = referencesByTypeName.find(typeName);
-  return found == referencesByTypeName.end() ? std::vector<Reference>{} : found->second;
+  return found == referencesByTypeName.end() ? none : found->second;
 }
 
 template <typename Element>

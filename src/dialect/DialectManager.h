@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,7 +9,8 @@
 #include "dialect/MetaBlock.h"
 #include "dialect/Reference.h"
 
-// The process-wide holder of the active dialect, answering every lookup on it.
+// The holder of an analyzer's active dialect, answering every lookup on it.
+// Before the first load it holds no dialect and every lookup answers empty.
 //
 // A referencing type name is a string that a document carries at a place that
 // names a value: the type of an environment that declares references, "@" or
@@ -19,7 +19,7 @@
 // the values written there resolve.
 class DialectManager {
  public:
-  static DialectManager* getInstance();
+  DialectManager() = default;
 
   DialectManager(const DialectManager&) = delete;
   DialectManager& operator=(const DialectManager&) = delete;
@@ -30,9 +30,10 @@ class DialectManager {
   void loadDialect(const std::string& path);
 
   // Each name once, in the order of first occurrence.
-  std::vector<std::string> getReferencingTypeNames() const;
-  // Empty for a name that declares no references.
-  std::vector<Reference> getPossibleReferencesByTypeName(const std::string& typeName) const;
+  const std::vector<std::string>& getReferencingTypeNames() const;
+  // Each reference once, in the order of first occurrence; empty for a name
+  // that declares no references.
+  const std::vector<Reference>& getPossibleReferencesByTypeName(const std::string& typeName) const;
   // The description of the element named `name` in the list that a Kobu type
   // node of `nodeType` draws from; empty when there is none.
   std::string getDescription(const std::string& nodeType, const std::string& name) const;
@@ -42,13 +43,12 @@ class DialectManager {
   std::vector<Reference> references;
 
  private:
-  DialectManager() = default;
-
   // Derive the lookups from `dialect`; they append to empty members.
   void collectReferencesAndMetas();
   void buildMaps();
 
   static void extractReferences(const MetaBlock& metaBlock, std::vector<Reference>& into);
+  std::vector<std::string> collectReferencingTypeNames() const;
   void extractReferencingMetaFieldNames(std::vector<std::string>& names) const;
 
   template <typename Element>
@@ -57,8 +57,6 @@ class DialectManager {
 
   std::unique_ptr<Dialect> dialect;
   std::vector<MetaBlock> metas;
+  std::vector<std::string> referencingTypeNames;
   std::unordered_map<std::string, std::vector<Reference>> referencesByTypeName;
-
-  static std::unique_ptr<DialectManager> instance;
-  static std::once_flag initInstanceFlag;
 };

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analyzer/utils.h"
+#include "base/NodeQuery.h"
+#include "base/utils.h"
 #include "dialect/DialectManager.h"
-#include "document/NodeQuery.h"
 
-extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
 
 const std::string DialectedKobuDocument::referencesQueryString =
@@ -15,15 +14,6 @@ const std::string DialectedKobuDocument::referencesQueryString =
     "(verbose_inner_environment_at_end) @type\n";
 
 namespace {
-
-TSQueryPtr compile(const TSLanguage* language, const std::string& source) {
-  uint32_t errorOffset = 0;
-  TSQueryError errorType = TSQueryErrorNone;
-  TSQueryPtr query(
-      ts_query_new(language, source.data(), static_cast<uint32_t>(source.size()), &errorOffset, &errorType));
-  if (!query) utils::reportQueryError("fieldQuery", errorOffset, errorType);
-  return query;
-}
 
 // Calls visit(key node, value node) for every field of the meta block, in
 // document order.
@@ -42,15 +32,10 @@ bool anyHasMetaKey(const std::vector<Reference>& references, const std::string& 
                      [&](const Reference& reference) { return reference.metaKey == metaKey; });
 }
 
-Range rangeOf(TSNode node, uint32_t rowOffset = 0) {
-  const TSPoint start = ts_node_start_point(node);
-  const TSPoint end = ts_node_end_point(node);
-  return Range(Position(start.row + rowOffset, start.column), Position(end.row + rowOffset, end.column));
-}
-
 }  // namespace
 
-DialectedKobuDocument::DialectedKobuDocument(const std::filesystem::path& path) : KobuDocument(path) {
+DialectedKobuDocument::DialectedKobuDocument(const std::filesystem::path& path, const DialectManager& dialect)
+    : KobuDocument(path), dialect(&dialect) {
   prepareQueries();
   index();
 }
@@ -61,10 +46,9 @@ void DialectedKobuDocument::updateSource(std::string& text) {
 }
 
 void DialectedKobuDocument::prepareQueries() {
-  static const TSQueryPtr sharedFieldQuery = compile(tree_sitter_yaml(), MetaContext::metaFieldQueryString);
-  // Compiled to check it against the grammar, and run as a linear walk.
-  static const NodeQuery sharedReferencesQuery =
-      (compile(tree_sitter_kobu(), referencesQueryString), NodeQuery(referencesQueryString));
+  static const TSQueryPtr sharedFieldQuery =
+      utils::compileQuery(tree_sitter_yaml(), "fieldQuery", MetaContext::metaFieldQueryString);
+  static const NodeQuery sharedReferencesQuery("referencesQuery", referencesQueryString);
   fieldQuery = sharedFieldQuery.get();
   referencesQuery = &sharedReferencesQuery;
 }
@@ -72,7 +56,6 @@ void DialectedKobuDocument::prepareQueries() {
 void DialectedKobuDocument::index() {
   referencablesByTypeName.clear();
   referencablesByReference.clear();
-  const DialectManager* dialect = DialectManager::getInstance();
   for (const std::string& typeName : dialect->getReferencingTypeNames()) {
     std::vector<Referencable>& byTypeName = referencablesByTypeName[typeName];
     for (const Reference& reference : dialect->getPossibleReferencesByTypeName(typeName)) {
@@ -92,7 +75,7 @@ void DialectedKobuDocument::index() {
 
 std::vector<DialectedKobuDocument::Referencable> DialectedKobuDocument::getReferencablesBy(
     const std::string& typeName) const {
-  const std::vector<std::string> names = DialectManager::getInstance()->getReferencingTypeNames();
+  const std::vector<std::string>& names = dialect->getReferencingTypeNames();
   if (std::find(names.begin(), names.end(), typeName) == names.end()) return {};
   const auto found = referencablesByTypeName.find(typeName);
   if (found == referencablesByTypeName.end()) return {};
@@ -112,7 +95,6 @@ std::optional<DialectedKobuDocument::Referencable> DialectedKobuDocument::findRe
 
 std::vector<Location> DialectedKobuDocument::findLocationsOfReferences(const Reference& reference,
                                                                        const std::string& value) const {
-  const DialectManager* dialect = DialectManager::getInstance();
   const std::string uri = utils::pathToUri(documentPath);
   const auto refersToTarget = [&](const std::string& typeName) {
     return anyHasMetaKey(dialect->getPossibleReferencesByTypeName(typeName), reference.metaKey);
@@ -131,8 +113,7 @@ std::vector<Location> DialectedKobuDocument::findLocationsOfReferences(const Ref
     const char* type = ts_node_type(node);
     if (std::strcmp(type, "short_inner_environment") == 0) {
       const std::optional<TSNode> body = utils::getChild(node, "short_inner_environment_body");
-      if (body && getNodeText(*body) == value &&
-          refersToTarget(utils::getChildText(node, "short_inner_environment_type", this))) {
+      if (body && getNodeText(*body) == value && refersToTarget(childText(node, "short_inner_environment_type"))) {
         locations.emplace_back(uri, rangeOf(*body));
       }
     } else if (getNodeText(node) == value) {

@@ -7,22 +7,23 @@
 #include <utility>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/NodeQuery.h"
+#include "base/Protocol.h"
+#include "dialect/DialectManager.h"
 #include "dialect/Reference.h"
 #include "document/KobuDocument.h"
-#include "document/NodeQuery.h"
 
 // A Kobu document with the index of its referencable values: the values of the
 // meta-block fields that the active dialect names as targets of references,
 // filed by the referencing type names that may point at them and by the
-// Reference that describes them. The index is rebuilt on every update, from
-// the dialect in force at that moment.
+// Reference that describes them. The index is rebuilt on every update and on
+// every change of the dialect, which the document's owner outlives.
 class DialectedKobuDocument : public KobuDocument {
  public:
   // A value node of a meta context's YAML tree, valid until the next update.
   using Referencable = std::pair<MetaContext*, TSNode>;
 
-  explicit DialectedKobuDocument(const std::filesystem::path& path);
+  DialectedKobuDocument(const std::filesystem::path& path, const DialectManager& dialect);
 
   using KobuDocument::updateSource;
   void updateSource(std::string& text) override;
@@ -36,7 +37,7 @@ class DialectedKobuDocument : public KobuDocument {
                                                const std::string& value) const;
   // Every place that refers to the value through a reference with the same
   // meta key: meta-block field values, short inner environment bodies and "@"
-  // and "#" labels. Ranges are in document rows and byte columns.
+  // and "#" labels, in document rows and UTF-16 columns.
   std::vector<Location> findLocationsOfReferences(const Reference& reference, const std::string& value) const;
 
   static const std::string referencesQueryString;
@@ -50,4 +51,6 @@ class DialectedKobuDocument : public KobuDocument {
 
  private:
   void prepareQueries();
+
+  const DialectManager* dialect;
 };

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utils.h"
 #include "document/Parser.h"
 
 namespace {
@@ -95,6 +96,24 @@ std::string KobuDocument::getMetaNodeText(const MetaContext* context, TSNode nod
   const size_t start = static_cast<size_t>(context->byteOffset) + ts_node_start_byte(node);
   if (start > source.size()) throw std::out_of_range("Text offset past the end of the document");
   return source.substr(start, ts_node_end_byte(node) - ts_node_start_byte(node));
+}
+
+std::string KobuDocument::childText(TSNode node, const char* typeName) const {
+  const std::optional<TSNode> child = utils::getChild(node, typeName);
+  return child ? getNodeText(*child) : std::string();
+}
+
+std::optional<TSNode> KobuDocument::nodeAt(const NodeQuery& query, const Position& position) const {
+  const TSPoint point = utfMappings->utf16ToUtf8(position.line, position.character);
+  return query.first(ts_tree_root_node(tree.get()), point, TSPoint{point.row, point.column + 1});
+}
+
+Range KobuDocument::rangeOf(TSNode node, uint32_t rowOffset) const {
+  const TSPoint start = ts_node_start_point(node);
+  const TSPoint end = ts_node_end_point(node);
+  Range range(Position(start.row + rowOffset, start.column), Position(end.row + rowOffset, end.column));
+  utfMappings->utf8ToUtf16(range);
+  return range;
 }
 
 MetaContext* KobuDocument::getMetaContextByLine(unsigned int row) const {

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/NodeQuery.h"
+#include "base/Protocol.h"
+#include "base/TSHandles.h"
 #include "document/CommentLine.h"
 #include "document/MetaContext.h"
-#include "document/TSHandles.h"
 #include "document/UTF8toUTF16Mapping.h"
 
 // One Kobu file in memory. Every change of text rebuilds the tree, the meta
@@ -40,6 +43,17 @@ class KobuDocument {
   std::string getNodeText(TSNode node) const;
   // The text of a node of the context's YAML tree, read from source.
   std::string getMetaNodeText(const MetaContext* context, TSNode node) const;
+
+  // The text of the node's first child of the type, named or anonymous; ""
+  // when there is none.
+  std::string childText(TSNode node, const char* typeName) const;
+
+  // The first node of the query at the one byte under the position: a
+  // cursor just past a node is not on it.
+  std::optional<TSNode> nodeAt(const NodeQuery& query, const Position& position) const;
+  // The node's range in document rows and UTF-16 columns; a node of a meta
+  // block's tree is moved down by the block's lineOffset.
+  Range rangeOf(TSNode node, uint32_t rowOffset = 0) const;
 
   // The first meta context whose rows, from its lineOffset through the end
   // row of its YAML tree, contain the row; null if none does.

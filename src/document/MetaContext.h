@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "document/TSHandles.h"
+#include "base/TSHandles.h"
 
 // One meta block, parsed as a YAML text of its own. A node of its tree at
 // (row r, column c, byte b) lies in the document at row lineOffset + r, the

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
 extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
@@ -45,19 +45,10 @@ Parser* Parser::getInstance() {
   return instance.get();
 }
 
-Parser::Parser() : kobuParser(makeParser(tree_sitter_kobu())), yamlParser(makeParser(tree_sitter_yaml())) {
-  prepareQueries();
-}
-
-void Parser::prepareQueries() {
-  static const std::string source = "(meta_block) @metablock";
-  uint32_t errorOffset = 0;
-  TSQueryError errorType = TSQueryErrorNone;
-  metaBlockQuery.reset(
-      ts_query_new(tree_sitter_kobu(), source.data(), static_cast<uint32_t>(source.size()), &errorOffset, &errorType));
-  if (!metaBlockQuery) utils::reportQueryError("metaBlockQuery", errorOffset, errorType);
-  metaBlockNodes = std::make_unique<NodeQuery>(source);
-}
+Parser::Parser()
+    : kobuParser(makeParser(tree_sitter_kobu())),
+      yamlParser(makeParser(tree_sitter_yaml())),
+      metaBlockNodes(std::make_unique<NodeQuery>("metaBlockQuery", "(meta_block) @metablock")) {}
 
 TSTreePtr Parser::parseKobu(const std::string& text) { return parseWith(kobuParser.get(), text); }
 

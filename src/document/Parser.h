@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/NodeQuery.h"
+#include "base/TSHandles.h"
 #include "document/MetaContext.h"
-#include "document/NodeQuery.h"
-#include "document/TSHandles.h"
 
 // The process-wide owner of the Kobu and YAML parsers and of the query that
 // finds meta blocks. Every parse starts from scratch; callers own the results.
@@ -35,14 +35,12 @@ class Parser {
 
  private:
   Parser();
-  void prepareQueries();
 
   static std::unique_ptr<Parser> instance;
   static std::once_flag initInstanceFlag;
 
   TSParserPtr kobuParser;
   TSParserPtr yamlParser;
-  TSQueryPtr metaBlockQuery;
-  // The same query, run as a linear walk.
+  // The meta blocks, found by a linear walk.
   std::unique_ptr<NodeQuery> metaBlockNodes;
 };

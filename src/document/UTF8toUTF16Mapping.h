@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 
 // Converts columns between the UTF-8 bytes of the syntax trees and the UTF-16
 // code units of the editor, one table per line in each direction. Rows are

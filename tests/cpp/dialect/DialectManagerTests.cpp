@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,17 +110,23 @@ class DialectManagerTest : public testing::Test {
   }
 
   DialectManager& load(const std::string& yaml) {
-    DialectManager* manager = DialectManager::getInstance();
-    manager->loadDialect(write("dialect.yaml", yaml));
-    return *manager;
+    manager.loadDialect(write("dialect.yaml", yaml));
+    return manager;
   }
 
   fs::path folder;
+  DialectManager manager;
 };
 
-TEST_F(DialectManagerTest, DerivesTypeNamesAndReferencesOnceEach) {
-  expectRichDialect(load(rich));
-  EXPECT_EQ(DialectManager::getInstance(), DialectManager::getInstance());
+TEST_F(DialectManagerTest, DerivesTypeNamesAndReferencesOnceEach) { expectRichDialect(load(rich)); }
+
+// Each analyzer holds a manager of its own: loading one changes no other.
+TEST_F(DialectManagerTest, ManagersAreIndependent) {
+  DialectManager other;
+  load(rich);
+  EXPECT_TRUE(other.getReferencingTypeNames().empty());
+  other.loadDialect(write("other.yaml", header + "shorthands: {}\n"));
+  expectRichDialect(manager);
 }
 
 TEST_F(DialectManagerTest, GetDescriptionSearchesTheListOfTheNodeType) {
@@ -231,21 +236,13 @@ TEST_F(DialectManagerTest, AFailedLoadLeavesThePreviousDialectInForce) {
   }
 }
 
-// The manager is process-wide, so its state before any load can only be seen
-// in a fresh process: the threadsafe death-test style runs this test's body
-// again in a newly started copy of the test binary.
 TEST(DialectManagerBeforeLoadTest, AnswersEmptyWithoutADialect) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        const DialectManager& manager = *DialectManager::getInstance();
-        const bool empty = manager.getReferencingTypeNames().empty() &&
-                           manager.getPossibleReferencesByTypeName("ref").empty() && manager.references.empty() &&
-                           manager.getDescription("document_part_type", "Chapter").empty() &&
-                           manager.getDescription("outer_environment_type", "note").empty();
-        std::exit(empty ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  const DialectManager manager;
+  EXPECT_TRUE(manager.getReferencingTypeNames().empty());
+  EXPECT_TRUE(manager.getPossibleReferencesByTypeName("ref").empty());
+  EXPECT_TRUE(manager.references.empty());
+  EXPECT_TRUE(manager.getDescription("document_part_type", "Chapter").empty());
+  EXPECT_TRUE(manager.getDescription("outer_environment_type", "note").empty());
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ const std::string structures =
     ".Chapter Figure\n"
     "  label: chap\n";
 
-void loadDialect(const std::string& yaml) {
-  DialectManager::getInstance()->loadDialect(writeTempFile(yaml, "dialect.yaml").string());
-}
+DialectManager dialect;
+
+void loadDialect(const std::string& yaml) { dialect.loadDialect(writeTempFile(yaml, "dialect.yaml").string()); }
 
 DialectedKobuDocument documentOf(const std::string& text, const std::string& name = "doc.kob") {
-  return DialectedKobuDocument(writeTempFile(text, name));
+  return DialectedKobuDocument(writeTempFile(text, name), dialect);
 }
 
 std::vector<std::string> texts(const DialectedKobuDocument& document,
@@ -122,7 +122,8 @@ std::string rangeText(const Range& range) {
 }
 
 // A text with ranges marked as `[[...]]` or `$name[[...]]`, stripped of its
-// marks; each range as "row:column-row:column" in byte columns.
+// marks; each range as "row:column-row:column" in UTF-16 columns of letters of
+// the basic plane.
 struct Marked {
   explicit Marked(std::string_view marked) {
     std::vector<std::pair<std::string, Position>> open;
@@ -138,7 +139,12 @@ struct Marked {
         i = brackets + 2;
       } else {
         text.push_back(marked[i]);
-        at = marked[i] == '\n' ? Position(at.line + 1, 0) : Position(at.line, at.character + 1);
+        const bool continuation = (static_cast<unsigned char>(marked[i]) & 0xC0) == 0x80;
+        if (marked[i] == '\n') {
+          at = Position(at.line + 1, 0);
+        } else if (!continuation) {
+          at = Position(at.line, at.character + 1);
+        }
         ++i;
       }
     }
@@ -276,7 +282,7 @@ TEST(DialectedKobuDocumentTest, QuotesBelongToKeysAndValues) {
 }
 
 // A non-ASCII letter before a reference on its line shows that columns count
-// bytes. Not locations: the labels themselves, a quoted "see" key, a field
+// UTF-16 units. Not locations: the labels themselves, a quoted "see" key, a field
 // that declares no references, an environment that declares none.
 const Marked locationsText(
     ".Section Intro\n"
@@ -344,10 +350,9 @@ TEST(DialectedKobuDocumentTest, IndexFollowsTheText) {
   }
   EXPECT_EQ(ranges, std::vector<std::string>{"7:9-7:12"});
 
-  // A new dialect reaches the index with the next text, not before.
+  // A new dialect reaches the index when the document is indexed again.
   loadDialect(header + "environments:\n  - {name: ref, description: Not a reference.}\nshorthands: {}\n");
-  EXPECT_EQ(document.referencablesByTypeName.at("ref").size(), 1u);
-  document.updateSource(document.source);
+  document.index();
   EXPECT_TRUE(document.referencablesByTypeName.empty());
   EXPECT_FALSE(document.findReferencable({anyLabel}, "new"));
 }

@@ -1,4 +1,4 @@
-#include "analyzer/KobuProject.h"
+#include "workspace/KobuProject.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "analyzer/Kobfile.h"
+#include "workspace/Kobfile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+const DialectManager noDialect;
 
 // A fresh project folder: it holds an empty "Kobfile".
 fs::path projectFolder() { return writeTempFile("", "Kobfile").parent_path(); }
@@ -64,7 +66,7 @@ TEST(KobuProjectTest, LoadsEveryKobFileUnderTheFolder) {
     fs::create_directory(folder / "folder.kob");
     fs::create_directory_symlink(outside, folder / "linked");
 
-    const KobuProject project(folder);
+    const KobuProject project(folder, noDialect);
     EXPECT_EQ(project.projectFolderPath, folder);
     EXPECT_EQ(relativePaths(project, folder), c.documents);
   }
@@ -74,13 +76,13 @@ TEST(KobuProjectTest, LinkToAFileIsLoadedUnderTheLinksPath) {
   const fs::path folder = projectFolder();
   write(folder / "target.txt", ".Section A\n");
   fs::create_symlink(folder / "target.txt", folder / "Link.kob");
-  const KobuProject project(folder);
+  const KobuProject project(folder, noDialect);
   EXPECT_EQ(relativePaths(project, folder), std::vector<std::string>{"Link.kob"});
   EXPECT_EQ(project.getAllDocuments().front()->source, ".Section A\n");
 }
 
 TEST(KobuProjectTest, FallBackProjectStartsEmpty) {
-  KobuProject project;
+  KobuProject project(noDialect);
   EXPECT_FALSE(project.projectFolderPath);
   EXPECT_TRUE(project.getAllDocuments().empty());
   EXPECT_EQ(project.getDocument(""), nullptr);
@@ -89,17 +91,17 @@ TEST(KobuProjectTest, FallBackProjectStartsEmpty) {
 }
 
 TEST(KobuProjectTest, MissingFolderIsAWalkError) {
-  EXPECT_THROW(KobuProject(projectFolder() / "absent"), fs::filesystem_error);
+  EXPECT_THROW(KobuProject(projectFolder() / "absent", noDialect), fs::filesystem_error);
 }
 
 TEST(KobuProjectTest, DocumentsAreKeyedByTheirLowerCasedPath) {
   const fs::path path = writeTempFile(".Section A\n", "Mixed Case.kob");
-  KobuProject project;
-  auto first = std::make_shared<DialectedKobuDocument>(path);
+  KobuProject project(noDialect);
+  auto first = std::make_shared<DialectedKobuDocument>(path, noDialect);
   const std::weak_ptr<DialectedKobuDocument> released = first;
   project.addDocument(std::move(first));
 
-  auto second = std::make_shared<DialectedKobuDocument>(path);
+  auto second = std::make_shared<DialectedKobuDocument>(path, noDialect);
   project.addDocument(second);
   EXPECT_TRUE(released.expired());
   ASSERT_EQ(project.documents.size(), 1u);
@@ -120,12 +122,12 @@ TEST(KobuProjectTest, LookupAndDeletionByDocumentGoByPath) {
   const fs::path folder = projectFolder();
   write(folder / "a.kob", "A.\n");
   write(folder / "b.kob", "B.\n");
-  KobuProject project(folder);
+  KobuProject project(folder, noDialect);
   DialectedKobuDocument* held = project.getDocument((folder / "a.kob").string());
   ASSERT_NE(held, nullptr);
 
-  const DialectedKobuDocument copy(folder / "a.kob");
-  const DialectedKobuDocument stranger(writeTempFile("C.\n", "a.kob"));
+  const DialectedKobuDocument copy(folder / "a.kob", noDialect);
+  const DialectedKobuDocument stranger(writeTempFile("C.\n", "a.kob"), noDialect);
   EXPECT_EQ(project.getDocument(&copy), held);
   EXPECT_EQ(project.getDocumentShared(&copy).get(), held);
   EXPECT_EQ(project.getDocument(&stranger), nullptr);

@@ -2,12 +2,11 @@
 
 #include <tree_sitter/api.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-class KobuDocument;
+#include "base/TSHandles.h"
 
 namespace utils {
 
@@ -34,16 +33,11 @@ std::string pathToUri(const std::filesystem::path& path);
 
 bool endsWith(const std::string& text, const std::string& suffix);
 
-// Throws std::runtime_error describing a query that failed to compile.
-[[noreturn]] void reportQueryError(const std::string& queryName, uint32_t errorOffset, TSQueryError error);
-
-// Appends the text and a newline to "log.txt" in the working directory.
-void appendToLogFile(const std::string& text);
+// Compiles a query of the language. Throws std::runtime_error naming the query,
+// the kind of error and its offset when the text does not compile.
+TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, const std::string& text);
 
 // The first child of the node, named or anonymous, whose type is typeName.
 std::optional<TSNode> getChild(TSNode node, const char* typeName);
-
-// The document's text of getChild's result, or "" when there is none.
-std::string getChildText(TSNode node, const char* typeName, const KobuDocument* document);
 
 }  // namespace utils

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 
 namespace {
 

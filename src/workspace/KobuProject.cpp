@@ -1,20 +1,21 @@
-#include "analyzer/KobuProject.h"
+#include "workspace/KobuProject.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
-KobuProject::KobuProject() = default;
+KobuProject::KobuProject(const DialectManager& dialect) : dialect(&dialect) {}
 
-KobuProject::KobuProject(const std::filesystem::path& folder) : projectFolderPath(folder) {
+KobuProject::KobuProject(const std::filesystem::path& folder, const DialectManager& dialect)
+    : projectFolderPath(folder), dialect(&dialect) {
   for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().extension() == ".kob") loadDocument(entry.path());
   }
 }
 
 void KobuProject::loadDocument(const std::filesystem::path& path) {
-  documents.insert_or_assign(utils::pathKey(path), std::make_shared<DialectedKobuDocument>(path));
+  documents.insert_or_assign(utils::pathKey(path), std::make_shared<DialectedKobuDocument>(path, *dialect));
 }
 
 void KobuProject::addDocument(std::shared_ptr<DialectedKobuDocument> document) {

@@ -1,11 +1,7 @@
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <stdexcept>
-
-#include "document/KobuDocument.h"
 
 namespace utils {
 
@@ -100,19 +96,15 @@ std::string pathToUri(const std::filesystem::path& path) {
 
 bool endsWith(const std::string& text, const std::string& suffix) { return text.ends_with(suffix); }
 
-void reportQueryError(const std::string& queryName, uint32_t errorOffset, TSQueryError error) {
-  throw std::runtime_error("Error compiling query '" + queryName + "': " + queryErrorKind(error) + " at offset " +
-                           std::to_string(errorOffset) + ".");
-}
-
-void appendToLogFile(const std::string& text) {
-  std::ofstream log("log.txt", std::ios::app);
-  if (!log) {
-    std::cerr << "Failed to open log.txt for appending." << std::endl;
-    return;
+TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, const std::string& text) {
+  uint32_t errorOffset = 0;
+  TSQueryError error = TSQueryErrorNone;
+  TSQueryPtr query(ts_query_new(language, text.data(), static_cast<uint32_t>(text.size()), &errorOffset, &error));
+  if (!query) {
+    throw std::runtime_error("Error compiling query '" + name + "': " + queryErrorKind(error) + " at offset " +
+                             std::to_string(errorOffset) + ".");
   }
-  log << text << '\n';
-  log.flush();
+  return query;
 }
 
 std::optional<TSNode> getChild(TSNode node, const char* typeName) {
@@ -123,12 +115,6 @@ std::optional<TSNode> getChild(TSNode node, const char* typeName) {
     if (std::strcmp(ts_node_type(child), typeName) == 0) return child;
   }
   return std::nullopt;
-}
-
-std::string getChildText(TSNode node, const char* typeName, const KobuDocument* document) {
-  if (document == nullptr) throw std::invalid_argument("getChildText needs a document");
-  std::optional<TSNode> child = getChild(node, typeName);
-  return child ? document->getNodeText(*child) : std::string();
 }
 
 }  // namespace utils

@@ -1,8 +1,12 @@
-#include "document/NodeQuery.h"
+#include "base/NodeQuery.h"
 
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+
+#include "base/utils.h"
+
+extern "C" const TSLanguage* tree_sitter_kobu();
 
 namespace {
 
@@ -12,7 +16,8 @@ bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a
 
 }  // namespace
 
-NodeQuery::NodeQuery(const std::string& source) {
+NodeQuery::NodeQuery(const std::string& queryName, const std::string& source) {
+  utils::compileQuery(tree_sitter_kobu(), queryName, source);
   const auto fail = [&] { throw std::invalid_argument("Not a query of single-node patterns: " + source); };
   std::size_t at = 0;
   const auto skipBlank = [&] {

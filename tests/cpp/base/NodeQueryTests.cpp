@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/NodeQuery.h"
 #include "components/Completer.h"
 #include "components/Folder.h"
 #include "components/Highlighter.h"
@@ -19,7 +20,6 @@
 #include "components/Linter.h"
 #include "components/Navigator.h"
 #include "document/DialectedKobuDocument.h"
-#include "document/NodeQuery.h"
 #include "document/Parser.h"
 
 namespace {
@@ -95,7 +95,7 @@ TEST(NodeQueryTest, FindsWhatTheQueryCursorFinds) {
     TSQueryPtr query(ts_query_new(tree_sitter_kobu(), queryText.data(), static_cast<uint32_t>(queryText.size()),
                                   &errorOffset, &errorType));
     ASSERT_TRUE(query);
-    const NodeQuery nodeQuery(queryText);
+    const NodeQuery nodeQuery("testedQuery", queryText);
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
       const TSTreePtr tree = Parser::getInstance()->parseKobu(text);
@@ -122,19 +122,41 @@ TEST(NodeQueryTest, FindsWhatTheQueryCursorFinds) {
 TEST(NodeQueryTest, StopsWhenTheVisitorSaysSo) {
   const TSTreePtr tree = Parser::getInstance()->parseKobu(".S A\n\n.Def:\n\n  one\n\n\n  two\n");
   int visited = 0;
-  NodeQuery("(block) @b").forEach(ts_tree_root_node(tree.get()), [&](TSNode, const std::string&, TSNode) {
-    ++visited;
-    return false;
-  });
+  NodeQuery("blocksQuery", "(block) @b")
+      .forEach(ts_tree_root_node(tree.get()), [&](TSNode, const std::string&, TSNode) {
+        ++visited;
+        return false;
+      });
   EXPECT_EQ(visited, 1);
 }
 
 TEST(NodeQueryTest, RefusesPatternsOfAnyOtherForm) {
-  for (const char* text : {"(block (text)) @b", "(block)", "block @b", "(block) @b (", "[(a) (b)] @c"}) {
+  for (const char* text :
+       {"(text_block (text)) @b", "(block)", "[(block) (kobject)] @c", "((block) @b (#eq? @b \"x\"))"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(NodeQuery{text}, std::invalid_argument);
+    EXPECT_THROW(NodeQuery("otherQuery", text), std::invalid_argument);
   }
-  EXPECT_NO_THROW(NodeQuery("; a comment\n(ERROR) @error\n\n(block) @b ; trailing\n"));
+  EXPECT_NO_THROW(NodeQuery("commentedQuery", "; a comment\n(ERROR) @error\n\n(block) @b ; trailing\n"));
+}
+
+TEST(NodeQueryTest, AQueryTheGrammarRefusesIsReportedByName) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"(block", "Error compiling query 'brokenQuery': Syntax error at offset 6."},
+      {"(block) @b\n(no_such_node) @n", "Error compiling query 'brokenQuery': Invalid node type at offset 12."},
+      {"(kobject nothing: (block)) @k", "Error compiling query 'brokenQuery': Invalid field name at offset 9."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      NodeQuery("brokenQuery", c.text);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "analyzer/Protocol.h"
+#include "base/Protocol.h"
 
 #include <utility>
 

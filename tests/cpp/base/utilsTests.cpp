@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "TestFiles.h"
-#include "analyzer/utils.h"
+#include "base/utils.h"
 
 extern "C" const TSLanguage* tree_sitter_kobu();
+extern "C" const TSLanguage* tree_sitter_yaml();
 
 namespace {
 
@@ -88,70 +87,36 @@ TEST(EndsWithTest, ComparesTrailingBytes) {
   }
 }
 
-std::string queryErrorMessage(const std::string& name, uint32_t offset, TSQueryError error) {
+std::string compileError(const TSLanguage* language, const std::string& name, const std::string& text) {
   try {
-    utils::reportQueryError(name, offset, error);
+    utils::compileQuery(language, name, text);
   } catch (const std::runtime_error& thrown) {
     return thrown.what();
   }
   return "no exception";
 }
 
-TEST(ReportQueryErrorTest, NamesTheQueryTheKindAndTheOffset) {
+TEST(CompileQueryTest, NamesTheQueryTheKindAndTheOffset) {
   const struct {
-    TSQueryError error;
+    const TSLanguage* language;
+    std::string text;
     std::string kind;
+    size_t offset;
   } cases[] = {
-      {TSQueryErrorSyntax, "Syntax error"},      {TSQueryErrorNodeType, "Invalid node type"},
-      {TSQueryErrorField, "Invalid field name"}, {TSQueryErrorCapture, "Invalid capture name"},
-      {TSQueryErrorStructure, "Unknown error"},  {TSQueryErrorLanguage, "Unknown error"},
-      {TSQueryErrorNone, "Unknown error"},
+      {tree_sitter_kobu(), "(block", "Syntax error", 6},
+      {tree_sitter_kobu(), "(document_part (no_such_node) @part)", "Invalid node type", 16},
+      {tree_sitter_kobu(), "(kobject nothing: (block))", "Invalid field name", 9},
+      {tree_sitter_kobu(), "((block) @b (#eq? @a \"x\"))", "Invalid capture name", 19},
+      // A Kobu node type is no node of the YAML grammar.
+      {tree_sitter_yaml(), "(document_part) @dp", "Invalid node type", 1},
+      {tree_sitter_kobu(), "(block (block_mapping_pair))", "Invalid node type", 8},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    EXPECT_EQ(queryErrorMessage("errorNodesQuery", 7, c.error),
-              "Error compiling query 'errorNodesQuery': " + c.kind + " at offset 7.");
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(compileError(c.language, "brokenQuery", c.text),
+              "Error compiling query 'brokenQuery': " + c.kind + " at offset " + std::to_string(c.offset) + ".");
   }
-}
-
-TEST(ReportQueryErrorTest, ReportsWhatTreeSitterFindsInABrokenQuery) {
-  const std::string source = "(document_part (no_such_node) @part)";
-  uint32_t offset = 0;
-  TSQueryError error = TSQueryErrorNone;
-  TSQuery* query = ts_query_new(tree_sitter_kobu(), source.data(), source.size(), &offset, &error);
-  ASSERT_EQ(query, nullptr);
-  EXPECT_EQ(queryErrorMessage("brokenQuery", offset, error),
-            "Error compiling query 'brokenQuery': Invalid node type at offset " +
-                std::to_string(source.find("no_such_node")) + ".");
-}
-
-class AppendToLogFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    previous = std::filesystem::current_path();
-    folder = writeTempFile("", "unused").parent_path();
-    std::filesystem::current_path(folder);
-  }
-  void TearDown() override { std::filesystem::current_path(previous); }
-
-  std::filesystem::path previous;
-  std::filesystem::path folder;
-};
-
-TEST_F(AppendToLogFileTest, AppendsOneLinePerCall) {
-  utils::appendToLogFile("first");
-  utils::appendToLogFile("second entry");
-  std::ifstream log(folder / "log.txt", std::ios::binary);
-  std::stringstream content;
-  content << log.rdbuf();
-  EXPECT_EQ(content.str(), "first\nsecond entry\n");
-}
-
-TEST_F(AppendToLogFileTest, ReportsAFileItCannotOpenWithoutThrowing) {
-  std::filesystem::create_directory(folder / "log.txt");
-  testing::internal::CaptureStderr();
-  EXPECT_NO_THROW(utils::appendToLogFile("lost"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open log.txt for appending.\n");
+  EXPECT_NE(utils::compileQuery(tree_sitter_yaml(), "pairsQuery", "(block_mapping_pair key: (_) @key)"), nullptr);
 }
 
 TEST(GetChildTest, FindsTheFirstChildOfATypeNamedOrAnonymous) {
@@ -161,11 +126,11 @@ TEST(GetChildTest, FindsTheFirstChildOfATypeNamedOrAnonymous) {
   TSNode textBlock =
       *utils::getChild(*utils::getChild(*utils::getChild(part, "document_part_body"), "block"), "text_block");
 
-  EXPECT_EQ(utils::getChildText(textBlock, "text", document.get()), "We measure ");
-  EXPECT_EQ(utils::getChildText(part, ".", document.get()), ".");
-  EXPECT_EQ(utils::getChildText(part, "document_part_type", document.get()), "Section");
+  EXPECT_EQ(document->childText(textBlock, "text"), "We measure ");
+  EXPECT_EQ(document->childText(part, "."), ".");
+  EXPECT_EQ(document->childText(part, "document_part_type"), "Section");
   EXPECT_FALSE(utils::getChild(part, "kobject").has_value());
-  EXPECT_EQ(utils::getChildText(part, "kobject", document.get()), "");
+  EXPECT_EQ(document->childText(part, "kobject"), "");
   EXPECT_FALSE(utils::getChild(TSNode{}, "text").has_value());
 }
 

@@ -15,9 +15,10 @@
 // and yields the same nodes in the same order.
 class NodeQuery {
  public:
-  // Throws std::invalid_argument for a text of any other form. Lines starting
-  // with ";" are comments.
-  explicit NodeQuery(const std::string& source);
+  // Compiles the text against the Kobu grammar, which throws naming the query
+  // when the text does not compile; throws std::invalid_argument for a text
+  // that compiles but is of another form. Lines starting with ";" are comments.
+  NodeQuery(const std::string& name, const std::string& source);
 
   // Calls visit(node, capture name, parent node) for every matching node in
   // document order, outer nodes before the nodes inside them, until visit

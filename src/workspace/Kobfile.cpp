@@ -1,4 +1,4 @@
-#include "analyzer/Kobfile.h"
+#include "workspace/Kobfile.h"
 
 #include <yaml-cpp/yaml.h>
 

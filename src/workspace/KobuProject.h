@@ -15,10 +15,11 @@
 // lower-cased text of their path, so that URIs differing in case find them.
 class KobuProject {
  public:
-  // A fall-back project: no folder, no documents.
-  KobuProject();
+  // A fall-back project: no folder, no documents. Documents are indexed with
+  // the dialect, which outlives the project.
+  explicit KobuProject(const DialectManager& dialect);
   // Loads every ".kob" file under the folder, nested project folders included.
-  explicit KobuProject(const std::filesystem::path& folder);
+  KobuProject(const std::filesystem::path& folder, const DialectManager& dialect);
 
   KobuProject(const KobuProject&) = delete;
   KobuProject& operator=(const KobuProject&) = delete;
@@ -40,4 +41,7 @@ class KobuProject {
 
   std::unordered_map<std::string, std::shared_ptr<DialectedKobuDocument>> documents;
   std::optional<std::filesystem::path> projectFolderPath;
+
+ private:
+  const DialectManager* dialect;
 };
