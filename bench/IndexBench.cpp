@@ -1,8 +1,11 @@
-// Indexing the referencable values of a document with N meta blocks, each
-// holding a label, under a dialect that refers to labels through environments,
-// a meta-block field and "#". BM_Index rebuilds the index alone and must fit
-// O(N). BM_Update runs the whole update of an editor change (reparse, meta
-// blocks, mapping, comments, index) and reports the complexity it fits.
+// The index under a dialect that refers to labels through environments, a
+// meta-block field and "#", on documents of N meta blocks, each holding a
+// label that the text refers to.
+//
+// BM_Slab takes a document's slab from its syntax and BM_Reindex replaces
+// the document's entries in a project index: both must fit O(N). BM_Update
+// runs the whole update of an editor change (reparse, meta blocks, mapping,
+// comments, slab, index) and reports the complexity it fits.
 //
 //   build/IndexBench --benchmark_min_time=0.5
 
@@ -17,7 +20,8 @@
 #include <string>
 
 #include "dialect/DialectManager.h"
-#include "document/DialectedKobuDocument.h"
+#include "index/IndexedDocument.h"
+#include "index/ProjectIndex.h"
 
 namespace {
 
@@ -98,42 +102,67 @@ std::string generateDocument(int metaBlocks) {
   return text;
 }
 
-DialectedKobuDocument& document(int metaBlocks) {
+BenchFolder& folder() {
   static BenchFolder folder;
-  const fs::path path = folder.path / ("doc-" + std::to_string(metaBlocks) + ".kob");
+  return folder;
+}
+
+// A fresh document of that many meta blocks, checked to parse as meant.
+std::unique_ptr<IndexedDocument> document(int metaBlocks) {
+  const fs::path path = folder().path / ("doc-" + std::to_string(metaBlocks) + ".kob");
   std::ofstream(path) << generateDocument(metaBlocks);
-  static std::unique_ptr<DialectedKobuDocument> current;
-  current = std::make_unique<DialectedKobuDocument>(path, folder.manager);
-  if (ts_node_has_error(ts_tree_root_node(current->tree.get())) ||
-      current->metaBlocks.size() != static_cast<size_t>(metaBlocks) ||
-      current->getReferencablesBy("ref").size() != static_cast<size_t>(metaBlocks)) {
+  auto made = std::make_unique<IndexedDocument>(path);
+  if (ts_node_has_error(ts_tree_root_node(made->document().tree.get())) ||
+      made->slab().metaBlocks.size() != static_cast<size_t>(metaBlocks)) {
     std::fputs("the generated document does not parse into labelled meta blocks\n", stderr);
     std::abort();
   }
-  return *current;
+  return made;
 }
 
-void BM_Index(benchmark::State& state) {
-  DialectedKobuDocument& indexed = document(static_cast<int>(state.range(0)));
+void BM_Slab(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> sliced = document(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    indexed.index();
-    benchmark::DoNotOptimize(indexed.referencablesByReference.size());
+    const DocumentSlab slab(sliced->document());
+    benchmark::DoNotOptimize(slab.fields.size());
   }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_Reindex(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> indexed = document(static_cast<int>(state.range(0)));
+  ProjectIndex index(folder().manager);
+  index.insert(*indexed);
+  for (auto _ : state) {
+    index.erase(*indexed);
+    index.insert(*indexed);
+  }
+  if (index.uses("label", "sec-0").size() != 3) std::abort();
   state.SetComplexityN(state.range(0));
 }
 
 void BM_Update(benchmark::State& state) {
-  DialectedKobuDocument& updated = document(static_cast<int>(state.range(0)));
-  const std::string source = updated.source;
+  const std::unique_ptr<IndexedDocument> updated = document(static_cast<int>(state.range(0)));
+  ProjectIndex index(folder().manager);
+  index.insert(*updated);
+  const std::string source = updated->document().source;
   for (auto _ : state) {
     std::string text = source;
-    updated.updateSource(text);
-    benchmark::DoNotOptimize(updated.referencablesByReference.size());
+    index.erase(*updated);
+    updated->update(text);
+    index.insert(*updated);
   }
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_Index)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Slab)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reindex)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Update)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

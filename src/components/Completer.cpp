@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "base/utils.h"
-#include "document/DialectedKobuDocument.h"
 #include "workspace/KobuProject.h"
 #include "workspace/Workspace.h"
 
@@ -60,19 +59,18 @@ std::vector<CompletionItem> Completer::complete(const CompletionParams& params) 
 }
 
 void Completer::completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(params.text_document.uri));
+  const IndexedDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
   // Inside a block or kobject a dot starts an environment, not an include.
-  if (document->nodeAt(kobuQuery(includeCollisionQuery), params.position)) return;
+  if (document->document().nodeAt(kobuQuery(includeCollisionQuery), params.position)) return;
 
   std::error_code error;
-  const fs::path folder = fs::weakly_canonical(document->documentPath.parent_path(), error);
+  const fs::path folder = fs::weakly_canonical(document->path().parent_path(), error);
   if (error) return;
   std::string choices;
-  for (const DialectedKobuDocument* other : project->getAllDocuments()) {
-    if (other->documentPath.empty()) continue;
-    const fs::path path = fs::weakly_canonical(other->documentPath, error);
+  for (const IndexedDocument* other : project->index().documents()) {
+    const fs::path path = fs::weakly_canonical(other->path(), error);
     if (error) continue;
     if (!choices.empty()) choices += ',';
     choices += snippetChoice(path.lexically_relative(folder).generic_string());
@@ -82,30 +80,30 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
 }
 
 void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
+  const IndexedDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return;
-  const TSPoint point = document->utfMappings->utf16ToUtf8(params.position.line, params.position.character);
+  const KobuDocument& text = document->document();
+  const TSPoint point = text.utfMappings->utf16ToUtf8(params.position.line, params.position.character);
   if (point.column < 2) return;
   const std::optional<TSNode> type =
       kobuQuery(shortInnerEnvironmentQuery)
-          .first(ts_tree_root_node(document->tree.get()), TSPoint{point.row, point.column - 2},
+          .first(ts_tree_root_node(text.tree.get()), TSPoint{point.row, point.column - 2},
                  TSPoint{point.row, point.column + 1});
-  if (type) searchProjectForReferencables(items, document, document->getNodeText(*type));
+  if (type) searchProjectForReferencables(items, document, text.getNodeText(*type));
 }
 
 void Completer::completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params) {
-  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(params.text_document.uri));
+  const IndexedDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return;
   searchProjectForReferencables(items, document, params.context->trigger_character.value());
 }
 
-void Completer::searchProjectForReferencables(std::vector<CompletionItem>& items, const KobuDocument* document,
+void Completer::searchProjectForReferencables(std::vector<CompletionItem>& items, const IndexedDocument* document,
                                               const std::string& typeName) {
   const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
-  for (const DialectedKobuDocument* candidate : project->getAllDocuments()) {
-    for (const auto& [context, node] : candidate->getReferencablesBy(typeName)) {
-      items.emplace_back(candidate->getMetaNodeText(context, node));
-    }
+  const std::vector<Reference>& references = workspace.dialect().getPossibleReferencesByTypeName(typeName);
+  for (const Declaration& declaration : project->index().declarations(references)) {
+    items.emplace_back(declaration.field->value);
   }
 }

@@ -6,11 +6,12 @@
 #include "base/Protocol.h"
 #include "components/Component.h"
 
-class KobuDocument;
+class IndexedDocument;
 
 // Completion on four trigger characters: "." offers an include statement with
 // the project's files, ":" after a short inner environment type the values
-// that type may refer to, and "#" and "@" the values of the two shorthands.
+// that type may refer to, and "#" and "@" the values of the two shorthands,
+// read from the project index.
 class Completer : public Component {
  public:
   explicit Completer(Workspace& workspace);
@@ -19,7 +20,7 @@ class Completer : public Component {
   void completeInclude(std::vector<CompletionItem>& items, const CompletionParams& params);
   void completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params);
   void completeShorthand(std::vector<CompletionItem>& items, const CompletionParams& params);
-  void searchProjectForReferencables(std::vector<CompletionItem>& items, const KobuDocument* document,
+  void searchProjectForReferencables(std::vector<CompletionItem>& items, const IndexedDocument* document,
                                      const std::string& typeName);
 
   const QueryTable& getQueryStringByName() const override;

@@ -15,7 +15,7 @@ const Component::QueryTable& Folder::getQueryStringByName() const { return query
 
 std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& identifier) {
   std::vector<FoldingRange> ranges;
-  const KobuDocument* document = workspace.getDocumentByUri(identifier.uri);
+  const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr) return ranges;
   kobuQuery(foldableTypesQuery)
       .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {

@@ -133,7 +133,7 @@ void Highlighter::addCommentNodes(const KobuDocument* document, std::vector<Node
 
 std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& identifier) {
   std::vector<uint32_t> encoded;
-  const KobuDocument* document = workspace.getDocument(utils::uriToPathString(identifier.uri));
+  const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr) return encoded;
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
 

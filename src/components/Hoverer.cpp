@@ -18,7 +18,7 @@ Hoverer::Hoverer(Workspace& workspace) : Component(workspace) { prepareQueries()
 const Component::QueryTable& Hoverer::getQueryStringByName() const { return queryStringsByName; }
 
 std::string Hoverer::hover(const TextDocumentPositionParams& params) {
-  const KobuDocument* document = workspace.getDocumentByUri(params.text_document.uri);
+  const KobuDocument* document = workspace.parsedDocument(params.text_document.uri);
   if (document == nullptr) return {};
   const std::optional<TSNode> node = document->nodeAt(kobuQuery(hoverableNodesQuery), params.position);
   std::string nodeType;

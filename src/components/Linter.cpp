@@ -39,7 +39,7 @@ const Component::QueryTable& Linter::getQueryStringByName() const { return query
 
 std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifier) {
   std::vector<Diagnostic> diagnostics;
-  const KobuDocument* document = workspace.getDocumentByUri(identifier.uri);
+  const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr) return diagnostics;
   diagnoseErrors(document, diagnostics);
   diagnoseMissingNodes(document, diagnostics);

@@ -1,5 +1,6 @@
 #include "dialect/DialectManager.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -23,6 +24,8 @@ void DialectManager::loadDialect(const std::string& path) {
   metas = std::move(loaded.metas);
   referencingTypeNames = std::move(loaded.referencingTypeNames);
   referencesByTypeName = std::move(loaded.referencesByTypeName);
+  metaKeysByTypeName = std::move(loaded.metaKeysByTypeName);
+  referencedMetaKeys = std::move(loaded.referencedMetaKeys);
 }
 
 void DialectManager::collectReferencesAndMetas() {
@@ -86,6 +89,14 @@ void DialectManager::buildMaps() {
         }
       }
     }
+
+    std::vector<std::string>& metaKeys = metaKeysByTypeName[name];
+    for (const Reference& reference : resolved) {
+      referencedMetaKeys.insert(reference.metaKey);
+      if (std::find(metaKeys.begin(), metaKeys.end(), reference.metaKey) == metaKeys.end()) {
+        metaKeys.push_back(reference.metaKey);
+      }
+    }
   }
 }
 
@@ -143,6 +154,16 @@ const std::vector<Reference>& DialectManager::getPossibleReferencesByTypeName(co
   static const std::vector<Reference> none;
   const auto found = referencesByTypeName.find(typeName);
   return found == referencesByTypeName.end() ? none : found->second;
+}
+
+const std::vector<std::string>& DialectManager::getReferencedMetaKeys(const std::string& typeName) const {
+  static const std::vector<std::string> none;
+  const auto found = metaKeysByTypeName.find(typeName);
+  return found == metaKeysByTypeName.end() ? none : found->second;
+}
+
+bool DialectManager::isReferencedMetaKey(const std::string& metaKey) const {
+  return referencedMetaKeys.contains(metaKey);
 }
 
 template <typename Element>

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dialect/Dialect.h"
@@ -34,6 +35,11 @@ class DialectManager {
   // Each reference once, in the order of first occurrence; empty for a name
   // that declares no references.
   const std::vector<Reference>& getPossibleReferencesByTypeName(const std::string& typeName) const;
+  // Each meta key of the name's references once, in the order of first
+  // occurrence: the keys whose values the name may refer to.
+  const std::vector<std::string>& getReferencedMetaKeys(const std::string& typeName) const;
+  // Whether a reference of any referencing type name names the meta key.
+  bool isReferencedMetaKey(const std::string& metaKey) const;
   // The description of the element named `name` in the list that a Kobu type
   // node of `nodeType` draws from; empty when there is none.
   std::string getDescription(const std::string& nodeType, const std::string& name) const;
@@ -59,4 +65,6 @@ class DialectManager {
   std::vector<MetaBlock> metas;
   std::vector<std::string> referencingTypeNames;
   std::unordered_map<std::string, std::vector<Reference>> referencesByTypeName;
+  std::unordered_map<std::string, std::vector<std::string>> metaKeysByTypeName;
+  std::unordered_set<std::string> referencedMetaKeys;
 };

@@ -16,16 +16,23 @@ class MetaContext {
   MetaContext(TSTreePtr tree, uint32_t lineOffset, uint32_t byteOffset, std::string parentType,
               std::string structureName);
 
-  // Finds the fields of a meta block; each match captures @key before @value.
-  // Inline, so that it is ready before the static query tables that copy it.
+  // A field of the block: the key-value pair and its key and value.
+  struct Field {
+    TSNode pair;
+    TSNode key;
+    TSNode value;
+  };
+
+  // Finds the fields of a meta block: each match captures the pair as
+  // @field, its key scalar as @key and its value as @value.
   inline static const std::string metaFieldQueryString =
       "\n(block_mapping_pair \n  key: (flow_node \n          [\n            (double_quote_scalar) \n"
       "            (single_quote_scalar) \n            (plain_scalar)\n          ] @key\n       ) \n"
-      "  value: (flow_node) @value\n)\n";
+      "  value: (flow_node) @value\n) @field\n";
 
-  // The key and value nodes of a match of metaFieldQueryString compiled as
-  // `fieldQuery`; none when the match lacks either.
-  static std::optional<std::pair<TSNode, TSNode>> fieldOf(const TSQuery* fieldQuery, const TSQueryMatch& match);
+  // The field of a match of metaFieldQueryString compiled as `fieldQuery`;
+  // none when the match lacks a capture.
+  static std::optional<Field> fieldOf(const TSQuery* fieldQuery, const TSQueryMatch& match);
 
   TSTreePtr tree;
   uint32_t lineOffset;

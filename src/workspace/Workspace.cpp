@@ -18,50 +18,71 @@ fs::path normalized(const fs::path& path) {
   return result;
 }
 
-bool contains(const fs::path& folder, const fs::path& path) {
-  const fs::path relative = normalized(path).lexically_relative(normalized(folder));
-  return !relative.empty() && *relative.begin() != "..";
-}
-
 }  // namespace
 
 void Workspace::setDialect(const std::string& path) {
   dialectManager.loadDialect(path);
-  for (const auto& project : projects) {
-    for (DialectedKobuDocument* document : project->getAllDocuments()) document->index();
-  }
+  for (const auto& project : projects) project->index().reindex();
 }
 
 void Workspace::loadWorkspace(const std::string& rootUri) {
   const fs::path root = normalized(utils::uriToPath(rootUri));
   const std::string rootKey = utils::pathKey(root);
 
-  // Everything is loaded before anything is replaced, so that a failing walk
+  // Everything is read before anything is replaced, so that a failing walk
   // leaves the workspace as it was.
   std::vector<std::unique_ptr<KobuProject>> loaded;
   for (const fs::path& projectFolder : findProjectFolders(root)) {
     loaded.push_back(std::make_unique<KobuProject>(projectFolder, dialectManager));
   }
-  auto fallBack = std::make_unique<KobuProject>(dialectManager);
-  const auto heldElsewhere = [&](const std::string& key) {
+  std::vector<std::unique_ptr<IndexedDocument>> read;
+  for (const fs::path& path : findAllKobFiles(root)) read.push_back(std::make_unique<IndexedDocument>(path));
+
+  // The earlier load of this root goes, and with it every document that only
+  // its projects held.
+  std::vector<IndexedDocument*> released;
+  const auto earlier = projectsByRoot.find(rootKey);
+  if (earlier != projectsByRoot.end()) {
+    std::erase_if(projects, [&](const std::unique_ptr<KobuProject>& project) {
+      if (std::find(earlier->second.begin(), earlier->second.end(), project.get()) == earlier->second.end()) {
+        return false;
+      }
+      for (const IndexedDocument* document : project->index().documents()) {
+        released.push_back(const_cast<IndexedDocument*>(document));
+      }
+      return true;
+    });
+    projectsByRoot.erase(earlier);
+  }
+
+  auto fallBack = std::make_unique<KobuProject>(std::nullopt, dialectManager);
+  for (std::unique_ptr<IndexedDocument>& document : read) {
+    IndexedDocument* held = getDocument(utils::pathKey(document->path()));
+    const std::vector<KobuProject*> holders = held == nullptr ? std::vector<KobuProject*>{} : projectsHolding(*held);
+    if (held == nullptr) {
+      held = document.get();
+      documents.emplace(utils::pathKey(held->path()), std::move(document));
+    } else {
+      // Projects of other roots hold it too: they see what the disk holds now.
+      for (KobuProject* project : holders) project->index().erase(*held);
+      held->takeContentOf(*document);
+      for (KobuProject* project : holders) project->index().insert(*held);
+    }
+    bool covered = false;
     for (const auto& project : loaded) {
-      if (project->getDocument(key) != nullptr) return true;
+      if (project->covers(held->path())) {
+        project->index().insert(*held);
+        covered = true;
+      }
     }
-    const auto& replaced = projectsByRoot[rootKey];
-    for (const auto& project : projects) {
-      const bool isReplaced = std::find(replaced.begin(), replaced.end(), project.get()) != replaced.end();
-      if (!isReplaced && project->getDocument(key) != nullptr) return true;
-    }
-    return false;
-  };
-  for (const fs::path& path : findAllKobFiles(root)) {
-    const std::string key = utils::pathKey(path);
-    if (fallBack->getDocument(key) == nullptr && !heldElsewhere(key)) fallBack->loadDocument(path);
+    if (!covered && holders.empty()) fallBack->index().insert(*held);
   }
   loaded.push_back(std::move(fallBack));
 
-  removeProjectsOf(rootKey);
   for (auto& project : loaded) addProject(std::move(project), rootKey);
+  for (IndexedDocument* document : released) {
+    if (projectsHolding(*document).empty()) documents.erase(utils::pathKey(document->path()));
+  }
   workspaceRoots.erase(std::remove(workspaceRoots.begin(), workspaceRoots.end(), root), workspaceRoots.end());
   workspaceRoots.push_back(root);
 }
@@ -71,20 +92,10 @@ void Workspace::addProject(std::unique_ptr<KobuProject> project, const std::stri
   // Folder projects before fall-backs, and a nested folder before the folders
   // that hold it, so that a scan answers with the nearest project.
   const auto position = std::find_if(projects.begin(), projects.end(), [&](const auto& existing) {
-    if (!project->projectFolderPath) return false;
-    return !existing->projectFolderPath || *existing->projectFolderPath < *project->projectFolderPath;
+    if (!project->folder()) return false;
+    return !existing->folder() || *existing->folder() < *project->folder();
   });
   projects.insert(position, std::move(project));
-}
-
-void Workspace::removeProjectsOf(const std::string& rootKey) {
-  const auto found = projectsByRoot.find(rootKey);
-  if (found == projectsByRoot.end()) return;
-  const std::vector<const KobuProject*> removed = std::move(found->second);
-  projectsByRoot.erase(found);
-  std::erase_if(projects, [&](const auto& project) {
-    return std::find(removed.begin(), removed.end(), project.get()) != removed.end();
-  });
 }
 
 std::vector<fs::path> Workspace::findProjectFolders(const fs::path& root) {
@@ -106,28 +117,35 @@ std::set<fs::path> Workspace::findAllKobFiles(const fs::path& root) {
 }
 
 void Workspace::documentDidChange(const std::string& uri, std::string& text) {
-  const std::string key = utils::uriToPathString(uri);
-  // Nested project folders hold separate copies of a document; all of them
-  // follow the editor.
-  std::vector<DialectedKobuDocument*> copies;
-  for (const auto& project : projects) {
-    if (DialectedKobuDocument* document = project->getDocument(key)) copies.push_back(document);
-  }
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (i + 1 < copies.size()) {
-      std::string copy = text;
-      copies[i]->updateSource(copy);
-    } else {
-      copies[i]->updateSource(text);
-    }
-  }
+  IndexedDocument* document = getDocumentByUri(uri);
+  if (document == nullptr) return;
+  const std::vector<KobuProject*> holders = projectsHolding(*document);
+  for (KobuProject* project : holders) project->index().erase(*document);
+  document->update(text);
+  for (KobuProject* project : holders) project->index().insert(*document);
 }
 
 void Workspace::openDocument(const std::string& uri) {
-  if (getDocumentByUri(uri) != nullptr) return;
-  KobuProject* project = getProject(findProjectFolder(uri));
-  if (project == nullptr) project = getProject(std::nullopt);
-  if (project != nullptr) project->loadDocument(utils::uriToPath(uri));
+  if (getDocumentByUri(uri) != nullptr || projects.empty()) return;
+  place(std::make_unique<IndexedDocument>(utils::uriToPath(uri)));
+}
+
+IndexedDocument& Workspace::place(std::unique_ptr<IndexedDocument> document) {
+  IndexedDocument& placed = *document;
+  unload(getDocument(utils::pathKey(placed.path())));
+  documents.emplace(utils::pathKey(placed.path()), std::move(document));
+  bool covered = false;
+  for (const auto& project : projects) {
+    if (project->covers(placed.path())) {
+      project->index().insert(placed);
+      covered = true;
+    }
+  }
+  if (!covered) {
+    const auto fallBack = std::find_if(projects.begin(), projects.end(), [](const auto& p) { return !p->folder(); });
+    if (fallBack != projects.end()) (*fallBack)->index().insert(placed);
+  }
+  return placed;
 }
 
 std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
@@ -137,83 +155,61 @@ std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
     const std::string oldKey = utils::uriToPathString(oldUri);
     const std::string newKey = utils::uriToPathString(newUri);
     if (!utils::endsWith(oldKey, ".kob")) continue;
+    IndexedDocument* document = getDocument(oldKey);
     if (!utils::endsWith(newKey, ".kob")) {
       // No longer a document.
-      deleteDocument(getDocument(oldKey));
+      unload(document);
       continue;
     }
-    DialectedKobuDocument* document = getDocument(oldKey);
     if (document == nullptr) continue;
-    const std::shared_ptr<DialectedKobuDocument> moved = getProjectByDocument(document)->getDocumentShared(document);
-    const fs::path oldPath = document->documentPath;
+    const fs::path oldPath = document->path();
     const fs::path newPath = utils::uriToPath(newUri);
-    KobuProject* newProject = getProject(findProjectFolder(newUri));
-    if (newProject == nullptr) newProject = getProject(std::nullopt);
-    if (newProject != nullptr) {
-      // Copies that nested projects hold of the old file would go stale.
-      deleteDocument(document);
-      moved->documentPath = newPath;
-      newProject->addDocument(moved);
-    }
+    for (KobuProject* project : projectsHolding(*document)) project->index().erase(*document);
+    std::unique_ptr<IndexedDocument> moved = std::move(documents.at(oldKey));
+    documents.erase(oldKey);
+    moved->moveTo(newPath);
+    place(std::move(moved));
     renamedPaths.emplace_back(oldPath.string(), newPath.string());
   }
   return renamedPaths;
 }
 
 void Workspace::didDeleteFiles(const std::vector<std::string>& uris) {
-  for (const std::string& uri : uris) deleteDocument(getDocumentByUri(uri));
+  for (const std::string& uri : uris) unload(getDocumentByUri(uri));
 }
 
-void Workspace::deleteDocument(const KobuDocument* document) {
+void Workspace::unload(IndexedDocument* document) {
   if (document == nullptr) return;
-  // The key first: removing the last holder destroys the document.
-  const std::string key = utils::pathKey(document->documentPath);
-  for (const auto& project : projects) project->documents.erase(key);
+  for (KobuProject* project : projectsHolding(*document)) project->index().erase(*document);
+  documents.erase(utils::pathKey(document->path()));
 }
 
-DialectedKobuDocument* Workspace::getDocumentByUri(const std::string& uri) const {
+std::vector<KobuProject*> Workspace::projectsHolding(const IndexedDocument& document) const {
+  std::vector<KobuProject*> holders;
+  for (const auto& project : projects) {
+    if (project->index().contains(document)) holders.push_back(project.get());
+  }
+  return holders;
+}
+
+IndexedDocument* Workspace::getDocumentByUri(const std::string& uri) const {
   return getDocument(utils::uriToPathString(uri));
 }
 
-DialectedKobuDocument* Workspace::getDocument(const std::string& key) const {
-  for (const auto& project : projects) {
-    if (DialectedKobuDocument* document = project->getDocument(key)) return document;
-  }
-  return nullptr;
+const KobuDocument* Workspace::parsedDocument(const std::string& uri) {
+  const IndexedDocument* document = getDocumentByUri(uri);
+  return document == nullptr ? nullptr : &document->document();
 }
 
-KobuProject* Workspace::getProjectByDocument(const KobuDocument* document) const {
+IndexedDocument* Workspace::getDocument(const std::string& key) const {
+  const auto found = documents.find(key);
+  return found == documents.end() ? nullptr : found->second.get();
+}
+
+KobuProject* Workspace::getProjectByDocument(const IndexedDocument* document) const {
   if (document == nullptr) return nullptr;
   for (const auto& project : projects) {
-    if (project->getDocument(document) != nullptr) return project.get();
+    if (project->index().contains(*document)) return project.get();
   }
   return nullptr;
-}
-
-KobuProject* Workspace::getProject(const std::optional<fs::path>& projectFolder) const {
-  for (const auto& project : projects) {
-    if (!projectFolder && !project->projectFolderPath) return project.get();
-    if (projectFolder && project->projectFolderPath &&
-        normalized(*projectFolder) == normalized(*project->projectFolderPath)) {
-      return project.get();
-    }
-  }
-  return nullptr;
-}
-
-std::optional<fs::path> Workspace::findProjectFolder(const std::string& uri) const {
-  const fs::path file = normalized(utils::uriToPath(uri));
-  // The search ends at the outermost workspace root that holds the file; for
-  // a file outside every root, at the latest root's parent or the top.
-  std::optional<fs::path> stop;
-  for (const fs::path& root : workspaceRoots) {
-    if (contains(root, file) && (!stop || contains(root, *stop))) stop = root.parent_path();
-  }
-  if (!stop && !workspaceRoots.empty()) stop = workspaceRoots.back().parent_path();
-  std::error_code error;
-  for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
-    if (stop && folder == *stop) return std::nullopt;
-    if (folder == folder.parent_path()) return std::nullopt;
-    if (fs::exists(folder / "Kobfile", error)) return folder;
-  }
 }

@@ -19,7 +19,6 @@
 #include "components/Hoverer.h"
 #include "components/Linter.h"
 #include "components/Navigator.h"
-#include "document/DialectedKobuDocument.h"
 #include "document/Parser.h"
 
 namespace {
@@ -27,7 +26,7 @@ namespace {
 using Found = std::tuple<uint32_t, uint32_t, std::string, std::string, uint32_t>;
 
 std::vector<std::string> kobuQueries() {
-  std::vector<std::string> texts{"(meta_block) @metablock", DialectedKobuDocument::referencesQueryString};
+  std::vector<std::string> texts{"(meta_block) @metablock"};
   for (const Component::QueryTable* table :
        {&Linter::queryStringsByName, &Folder::queryStringsByName, &Hoverer::queryStringsByName,
         &Highlighter::queryStringsByName, &Navigator::queryStringsByName, &Completer::queryStringsByName}) {

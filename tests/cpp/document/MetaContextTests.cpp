@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "TestFiles.h"
+#include "base/utils.h"
 #include "document/MetaContext.h"
 #include "document/Parser.h"
 
@@ -31,7 +34,7 @@ TEST(MetaContextTest, FoldsOuterEnvironmentParentTypes) {
 }
 
 // The field query over each meta block, read back through the document: keys
-// and values exactly as written, quotes included, each key before its value.
+// and values exactly as written, quotes included, within their pair.
 TEST(MetaContextTest, FieldQueryFindsKeysAndValuesAsWritten) {
   auto document = documentFromText(
       ".Section Intro\n"
@@ -40,30 +43,24 @@ TEST(MetaContextTest, FieldQueryFindsKeysAndValuesAsWritten) {
       "  'quoted key': plain value\n"
       "\n"
       "Text.\n");
-  const std::string& queryText = MetaContext::metaFieldQueryString;
-  uint32_t errorOffset = 0;
-  TSQueryError error = TSQueryErrorNone;
-  TSQueryPtr query(ts_query_new(tree_sitter_yaml(), queryText.data(), queryText.size(), &errorOffset, &error));
-  ASSERT_NE(query, nullptr) << "error " << error << " at offset " << errorOffset;
+  const TSQueryPtr query = utils::compileQuery(tree_sitter_yaml(), "fieldQuery", MetaContext::metaFieldQueryString);
 
   ASSERT_EQ(document->metaBlocks.size(), 1u);
   MetaContext* context = document->metaBlocks[0].get();
   TSQueryCursorPtr cursor(ts_query_cursor_new());
   ts_query_cursor_exec(cursor.get(), query.get(), ts_tree_root_node(context->tree.get()));
-  std::vector<std::pair<std::string, std::string>> fields;
+  std::vector<std::tuple<std::string, std::string, std::string>> fields;
   TSQueryMatch match;
   while (ts_query_cursor_next_match(cursor.get(), &match)) {
-    ASSERT_EQ(match.capture_count, 2u);
-    uint32_t length = 0;
-    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[0].index, &length), "key");
-    EXPECT_STREQ(ts_query_capture_name_for_id(query.get(), match.captures[1].index, &length), "value");
-    fields.emplace_back(document->getMetaNodeText(context, match.captures[0].node),
-                        document->getMetaNodeText(context, match.captures[1].node));
+    const std::optional<MetaContext::Field> field = MetaContext::fieldOf(query.get(), match);
+    ASSERT_TRUE(field);
+    fields.emplace_back(document->getMetaNodeText(context, field->pair), document->getMetaNodeText(context, field->key),
+                        document->getMetaNodeText(context, field->value));
   }
-  EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{
-                        {"label", "sec-intro"},
-                        {"title", "\"Ünïcode\""},
-                        {"'quoted key'", "plain value"},
+  EXPECT_EQ(fields, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                        {"label: sec-intro", "label", "sec-intro"},
+                        {"title: \"Ünïcode\"", "title", "\"Ünïcode\""},
+                        {"'quoted key': plain value", "'quoted key'", "plain value"},
                     }));
 }
 

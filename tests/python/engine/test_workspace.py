@@ -309,3 +309,18 @@ def test_requests_before_a_dialect_is_set_do_not_crash(tmp_path):
     assert finished.returncode == 0, finished.stderr
     # Syntax needs no dialect.
     assert finished.stdout.split() == ["0", "2"]
+
+
+def test_each_analyzer_has_its_own_dialect_and_a_new_one_reaches_loaded_documents(load, tmp_path):
+    s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c")}))
+    plain = tmp_path / "plain.yaml"
+    plain.write_text("name: plain\nversion_code: 1\nversion_name: one\ndescription: No references.\n"
+                     "implicit_outer_environment: quote\nshorthands: {}\n", encoding="utf-8")
+    assert s.cite("c.kob") == s.decl("a.kob")
+
+    other = kobuan.KobuAnalyzer()
+    other.set_dialect(str(plain))
+    assert s.cite("c.kob") == s.decl("a.kob")
+
+    s.analyzer.set_dialect(str(plain))
+    assert s.cite("c.kob") == EMPTY

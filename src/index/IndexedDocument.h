@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/KobuDocument.h"
+#include "index/DocumentSlab.h"
+
+// A document as the workspace holds it: its text and syntax, the slab of
+// what it contributes to the index, and the names it goes by. One object
+// stands for one file, however many projects hold it.
+class IndexedDocument {
+ public:
+  // Reads the file; a file that cannot be read gives an empty document.
+  explicit IndexedDocument(std::filesystem::path path);
+
+  IndexedDocument(const IndexedDocument&) = delete;
+  IndexedDocument& operator=(const IndexedDocument&) = delete;
+
+  KobuDocument& document() { return *text; }
+  const KobuDocument& document() const { return *text; }
+  const DocumentSlab& slab() const { return contributed; }
+  const std::filesystem::path& path() const { return text->documentPath; }
+  const std::string& uri() const { return fileUri; }
+  // Orders documents as their paths order: "/" sorts before every byte of a
+  // file name.
+  const std::string& sortKey() const { return order; }
+
+  // Takes the content of the text and rebuilds everything from it.
+  void update(std::string& text);
+  // Takes the other document's text, syntax and slab; the path stays.
+  void takeContentOf(IndexedDocument& other);
+  // The same content under another path.
+  void moveTo(std::filesystem::path path);
+
+ private:
+  void name();
+
+  std::unique_ptr<KobuDocument> text;
+  DocumentSlab contributed;
+  std::string fileUri;
+  std::string order;
+};
+
+// Orders documents by path.
+struct ByPath {
+  bool operator()(const IndexedDocument* a, const IndexedDocument* b) const { return a->sortKey() < b->sortKey(); }
+};
