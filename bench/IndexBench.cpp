@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dialect/DialectManager.h"
+#include "document/Parser.h"
 #include "index/IndexedDocument.h"
 #include "index/ProjectIndex.h"
 
@@ -107,11 +108,15 @@ BenchFolder& folder() {
   return folder;
 }
 
+Parser& parser() {
+  static Parser parser;
+  return parser;
+}
+
 // A fresh document of that many meta blocks, checked to parse as meant.
 std::unique_ptr<IndexedDocument> document(int metaBlocks) {
   const fs::path path = folder().path / ("doc-" + std::to_string(metaBlocks) + ".kob");
-  std::ofstream(path) << generateDocument(metaBlocks);
-  auto made = std::make_unique<IndexedDocument>(path);
+  auto made = std::make_unique<IndexedDocument>(path, generateDocument(metaBlocks), parser());
   if (ts_node_has_error(ts_tree_root_node(made->document().tree.get())) ||
       made->slab().metaBlocks.size() != static_cast<size_t>(metaBlocks)) {
     std::fputs("the generated document does not parse into labelled meta blocks\n", stderr);
@@ -149,7 +154,7 @@ void BM_Update(benchmark::State& state) {
   for (auto _ : state) {
     std::string text = source;
     index.erase(*updated);
-    updated->update(text);
+    updated->update(text, parser());
     index.insert(*updated);
   }
   state.SetComplexityN(state.range(0));

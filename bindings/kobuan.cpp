@@ -45,6 +45,7 @@ PYBIND11_MODULE(kobuan, m) {
   analyzer.def(py::init<>())
       .def("set_dialect", &KobuAnalyzer::setDialect, unlocked)
       .def("load_workspace", &KobuAnalyzer::loadWorkspace, unlocked)
+      .def("load_warnings", &KobuAnalyzer::loadWarnings, unlocked)
       .def("hover", &KobuAnalyzer::hover, unlocked)
       .def("semantic_tokens", &KobuAnalyzer::semanticTokens, unlocked)
       .def("go_to_definition", &KobuAnalyzer::goToDefinition, unlocked)

@@ -21,6 +21,8 @@ void KobuAnalyzer::setDialect(const std::string& path) { workspace.setDialect(pa
 
 void KobuAnalyzer::loadWorkspace(const std::string& rootUri) { workspace.loadWorkspace(rootUri); }
 
+std::vector<std::string> KobuAnalyzer::loadWarnings() const { return workspace.loadWarnings(); }
+
 std::string KobuAnalyzer::hover(const TextDocumentPositionParams& params) { return hoverer->hover(params); }
 
 std::vector<uint32_t> KobuAnalyzer::semanticTokens(const TextDocumentIdentifier& identifier) {

@@ -29,6 +29,7 @@ class KobuAnalyzer {
 
   void setDialect(const std::string& path);
   void loadWorkspace(const std::string& rootUri);
+  std::vector<std::string> loadWarnings() const;
 
   std::string hover(const TextDocumentPositionParams& params);
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);

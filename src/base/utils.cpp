@@ -60,22 +60,31 @@ std::string percentDecode(const std::string& text) {
   return decoded;
 }
 
+std::filesystem::path normalizedPath(const std::filesystem::path& path) {
+  std::filesystem::path result = path.lexically_normal();
+  if (result.string().find_first_not_of('/') == std::string::npos && !result.empty()) return "/";
+  if (!result.has_filename() && result.has_parent_path()) result = result.parent_path();
+  return result;
+}
+
 std::filesystem::path uriToPath(const std::string& uri) {
-  if (!uri.starts_with("file://")) {
+  static const std::string scheme = "file://";
+  static const std::string localHost = "localhost/";
+  if (!uri.starts_with(scheme)) {
     throw std::invalid_argument("URI does not start with 'file://'");
   }
-  return percentDecode(uri.substr(7));
+  const size_t start = uri.compare(scheme.size(), localHost.size(), localHost) == 0
+                           ? scheme.size() + localHost.size() - 1
+                           : scheme.size();
+  const std::string path = percentDecode(uri.substr(start));
+  // Cut at the NUL, the path would name another file.
+  if (path.find('\0') != std::string::npos) throw std::invalid_argument("URI names a path holding a NUL byte: " + uri);
+  return normalizedPath(path);
 }
 
-std::string pathKey(const std::filesystem::path& path) {
-  std::string key = path.string();
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
+std::string pathKey(const std::filesystem::path& path) { return normalizedPath(path).string(); }
 
-std::string uriToPathString(const std::string& uri) { return pathKey(uriToPath(uri)); }
+std::string uriToPathString(const std::string& uri) { return uriToPath(uri).string(); }
 
 std::string pathToUri(const std::filesystem::path& path) {
   static const char hexDigits[] = "0123456789ABCDEF";

@@ -15,16 +15,22 @@ namespace utils {
 // characters after a "%" are not both hexadecimal digits.
 std::string percentDecode(const std::string& text);
 
-// The document key of a file URI: the decoded path with ASCII letters lowered.
-// Throws std::invalid_argument for anything that does not start with "file://".
-std::string uriToPathString(const std::string& uri);
+// The path without "." or ".." components, repeated separators or a trailing
+// separator.
+std::filesystem::path normalizedPath(const std::filesystem::path& path);
 
-// The file path a URI names: percent-decoded, case kept. Throws like
-// uriToPathString.
+// The file path a URI names: percent-decoded and normalized, case kept; the
+// host "localhost" names this machine as an empty host does. Throws
+// std::invalid_argument for anything that does not start with "file://", and
+// for a path holding a NUL byte, which no file name can hold.
 std::filesystem::path uriToPath(const std::string& uri);
 
-// The document key of a path: its text with ASCII letters lowered, the same
-// key that uriToPathString gives for the path's URI.
+// The document key of a file URI: the text of the path it names, so that
+// every spelling of one path finds one document. Throws like uriToPath.
+std::string uriToPathString(const std::string& uri);
+
+// The document key of a path: the text of the normalized path, the same key
+// that uriToPathString gives for the path's URI.
 std::string pathKey(const std::filesystem::path& path);
 
 // A file URI whose path is percent-encoded, so that uriToPathString gives the

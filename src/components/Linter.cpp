@@ -41,6 +41,12 @@ std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifie
   std::vector<Diagnostic> diagnostics;
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr) return diagnostics;
+  if (document->hasCrOnlyLineEnds()) {
+    // Read as one line, its syntax errors would stand at meaningless places.
+    diagnostics.push_back(syntaxError(Range(Position(0, 0), Position(0, 0)),
+                                      "Line ends are CR only: Kobu reads lines ended by LF or CR LF"));
+    return diagnostics;
+  }
   diagnoseErrors(document, diagnostics);
   diagnoseMissingNodes(document, diagnostics);
   return diagnostics;

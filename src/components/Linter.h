@@ -9,7 +9,8 @@
 class KobuDocument;
 
 // Diagnostics of one document's syntax: one error per region the parser could
-// not parse and one per token it had to assume missing.
+// not parse and one per token it had to assume missing; or, for a text whose
+// lines end with CR alone, that one error.
 class Linter : public Component {
  public:
   explicit Linter(Workspace& workspace);

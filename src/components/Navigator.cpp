@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "base/utils.h"
 #include "index/IndexedDocument.h"
@@ -19,24 +21,6 @@ Location emptyLocation() { return Location("", Range(Position(0, 0), Position(0,
 
 TSPoint pointOf(const IndexedDocument& document, const Position& position) {
   return document.document().utfMappings->utf16ToUtf8(position.line, position.character);
-}
-
-// Whether two paths name the same file. Files that exist are compared as the
-// file system resolves them; otherwise (a file already moved away, or not yet
-// moved here) as far as their folders resolve, so that a rename gives the same
-// answer before and after the files move on disk.
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  if (fs::exists(a, error) && fs::exists(b, error)) {
-    const fs::path canonicalA = fs::canonical(a, error);
-    if (error) return false;
-    const fs::path canonicalB = fs::canonical(b, error);
-    return !error && canonicalA == canonicalB;
-  }
-  const fs::path weakA = fs::weakly_canonical(a, error);
-  if (error) return false;
-  const fs::path weakB = fs::weakly_canonical(b, error);
-  return !error && weakA == weakB;
 }
 
 }  // namespace
@@ -108,25 +92,34 @@ WorkspaceEdit Navigator::rename(const RenameParams& params) {
 
 WorkspaceEdit Navigator::refactorDocumentReferences(
     const std::vector<std::pair<std::string, std::string>>& renamedPaths) {
-  WorkspaceEdit edit;
+  // Every include, in any project, that names a moved document's old path as
+  // written, found through the index by that path; one lookup per move.
+  std::vector<const IndexedDocument*> includers;
+  std::unordered_map<const IndexedDocument*, std::vector<TextEdit>> edits;
+  std::unordered_map<std::string, fs::path> resolvedFolders;
   for (const auto& [oldPath, newPath] : renamedPaths) {
-    const IndexedDocument* moved = workspace.getDocument(utils::pathKey(newPath));
-    const KobuProject* project = workspace.getProjectByDocument(moved);
-    if (project == nullptr) continue;
     std::error_code error;
     const fs::path target = fs::weakly_canonical(newPath, error);
     if (error) continue;
-    for (const IndexedDocument* includer : project->index().documents()) {
-      const fs::path folder = includer->path().parent_path();
-      for (const IncludeSite& include : includer->slab().includes) {
-        const fs::path written = include.fileName;
-        const fs::path resolved = written.has_root_directory() ? written : folder / written;
-        if (!sameFile(resolved, oldPath)) continue;
-        const fs::path base = fs::weakly_canonical(folder, error);
+    std::set<const IncludeSite*> found;
+    for (const auto& project : workspace.allProjects()) {
+      for (const Inclusion& inclusion : project->index().includers(utils::pathKey(oldPath))) {
+        if (!found.insert(inclusion.include).second) continue;
+        const fs::path folder = inclusion.document->path().parent_path();
+        auto base = resolvedFolders.find(folder.string());
+        if (base == resolvedFolders.end()) {
+          base = resolvedFolders.emplace(folder.string(), fs::weakly_canonical(folder, error)).first;
+        }
         if (error) continue;
-        edit.add_change(includer->uri(), TextEdit(include.range, target.lexically_relative(base).generic_string()));
+        std::vector<TextEdit>& documentEdits = edits[inclusion.document];
+        if (documentEdits.empty()) includers.push_back(inclusion.document);
+        documentEdits.emplace_back(inclusion.include->range, target.lexically_relative(base->second).generic_string());
       }
     }
+  }
+  WorkspaceEdit edit;
+  for (const IndexedDocument* includer : includers) {
+    for (const TextEdit& change : edits.at(includer)) edit.add_change(includer->uri(), change);
   }
   return edit;
 }

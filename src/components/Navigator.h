@@ -25,8 +25,10 @@ class Navigator : public Component {
   Location goToDefinition(const DefinitionParams& params);
   std::vector<Location> references(const ReferenceParams& params);
   WorkspaceEdit rename(const RenameParams& params);
-  // Edits that point every include of a moved document's project at its new
-  // path. The documents have already moved to their new paths in memory.
+  // Edits that point every include of a moved document at its new path, in
+  // whatever project the including document lies. The documents have already
+  // moved to their new paths; an include names a path as written, resolved
+  // against the folder of the including document where it is now.
   WorkspaceEdit refactorDocumentReferences(const std::vector<std::pair<std::string, std::string>>& renamedPaths);
 
   const QueryTable& getQueryStringByName() const override;

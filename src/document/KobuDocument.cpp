@@ -1,63 +1,41 @@
 #include "document/KobuDocument.h"
 
-#include <fstream>
-#include <iomanip>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "base/utils.h"
 #include "document/Parser.h"
 
-namespace {
-
-// The whole file as bytes, line ends untouched; nothing when it is not a
-// regular file once links are followed (a folder; a pipe or device such as
-// /dev/stdin, which would block or never end) or cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text;
-  char chunk[1 << 16];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) text.append(chunk, file.gcount());
-  if (file.bad()) return std::nullopt;
-  return text;
-}
-
-}  // namespace
-
-KobuDocument::KobuDocument(std::filesystem::path documentPath)
+KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text, Parser& parser)
     : utfMappings(std::make_unique<UTF8toUTF16Mapping>()), documentPath(std::move(documentPath)) {
-  updateSource();
+  updateSource(text, parser);
 }
 
-KobuDocument::~KobuDocument() { deleteCommentsAndMetas(); }
+KobuDocument::~KobuDocument() = default;
 
-void KobuDocument::updateSource() {
-  std::optional<std::string> text = readFile(documentPath);
-  if (!text) {
-    std::cerr << "Could not open file: " << std::quoted(documentPath.string()) << std::endl;
-    // Features always read the tree, so the document still gets one.
-    text.emplace();
-  }
-  updateSource(*text);
-}
-
-void KobuDocument::updateSource(std::string& text) {
+void KobuDocument::updateSource(std::string& text, Parser& parser) {
   // A document handed its own text keeps it rather than clearing it.
   if (&text != &source) {
     source = std::move(text);
     text.clear();
   }
-  deleteCommentsAndMetas();
-  tree = Parser::getInstance()->parseKobu(source);
-  metaBlocks = Parser::getInstance()->parseMetas(tree.get(), source);
+  dropSyntax();
+  parse(parser);
   utfMappings->buildMappings(source);
+}
+
+void KobuDocument::parse(Parser& parser) {
+  if (hasSyntax()) return;
+  TSTreePtr parsed = parser.parseKobu(source);
+  metaBlocks = parser.parseMetas(parsed.get(), source);
+  tree = std::move(parsed);
   updateComments();
+}
+
+void KobuDocument::dropSyntax() {
+  deleteCommentsAndMetas();
+  tree.reset();
 }
 
 void KobuDocument::deleteCommentsAndMetas() {
@@ -114,6 +92,10 @@ Range KobuDocument::rangeOf(TSNode node, uint32_t rowOffset) const {
   Range range(Position(start.row + rowOffset, start.column), Position(end.row + rowOffset, end.column));
   utfMappings->utf8ToUtf16(range);
   return range;
+}
+
+bool KobuDocument::hasCrOnlyLineEnds() const {
+  return source.find('\r') != std::string::npos && source.find('\n') == std::string::npos;
 }
 
 MetaContext* KobuDocument::getMetaContextByLine(unsigned int row) const {

@@ -16,22 +16,29 @@
 #include "document/MetaContext.h"
 #include "document/UTF8toUTF16Mapping.h"
 
-// One Kobu file in memory. Every change of text rebuilds the tree, the meta
-// contexts, the position mapping and the comment lines at once, so nodes and
-// pointers taken from a document are valid only until its next update.
+class Parser;
+
+// One Kobu file in memory: its text, the position mapping, and its syntax:
+// the tree, the meta contexts and the comment lines. Every change of text
+// rebuilds them at once, so nodes and pointers taken from a document are
+// valid only until its next update. The syntax may be dropped while nothing
+// reads it and parsed again from the text when something does.
 class KobuDocument {
  public:
-  // Reads the file; a file that cannot be read gives an empty document.
-  explicit KobuDocument(std::filesystem::path documentPath);
-  virtual ~KobuDocument();
+  // Parses the text with the parser.
+  KobuDocument(std::filesystem::path documentPath, std::string text, Parser& parser);
+  ~KobuDocument();
 
   KobuDocument(const KobuDocument&) = delete;
   KobuDocument& operator=(const KobuDocument&) = delete;
 
-  // Rereads the file at documentPath, byte for byte.
-  void updateSource();
   // Takes the text (leaving the argument empty) and rebuilds everything from it.
-  virtual void updateSource(std::string& text);
+  void updateSource(std::string& text, Parser& parser);
+
+  bool hasSyntax() const { return tree != nullptr; }
+  // Parses the text again when the syntax was dropped.
+  void parse(Parser& parser);
+  void dropSyntax();
 
   void deleteCommentsAndMetas();
   // Appends the comment lines of source; the caller clears the old ones first.
@@ -55,11 +62,15 @@ class KobuDocument {
   // block's tree is moved down by the block's lineOffset.
   Range rangeOf(TSNode node, uint32_t rowOffset = 0) const;
 
+  // Whether the text ends its lines with CR alone: it holds a CR and no LF,
+  // so that it reads as one line.
+  bool hasCrOnlyLineEnds() const;
+
   // The first meta context whose rows, from its lineOffset through the end
   // row of its YAML tree, contain the row; null if none does.
   MetaContext* getMetaContextByLine(unsigned int row) const;
 
-  // Never null once constructed: an unreadable file holds the empty text's tree.
+  // Null only while the syntax is dropped.
   TSTreePtr tree;
   std::vector<std::unique_ptr<MetaContext>> metaBlocks;
   std::vector<std::unique_ptr<CommentLine>> commentLines;

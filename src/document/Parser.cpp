@@ -9,9 +9,6 @@
 extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
 
-std::unique_ptr<Parser> Parser::instance;
-std::once_flag Parser::initInstanceFlag;
-
 namespace {
 
 TSParserPtr makeParser(const TSLanguage* language) {
@@ -39,11 +36,6 @@ std::string nodeText(TSNode node, const std::string& text) {
 }
 
 }  // namespace
-
-Parser* Parser::getInstance() {
-  std::call_once(initInstanceFlag, [] { instance.reset(new Parser()); });
-  return instance.get();
-}
 
 Parser::Parser()
     : kobuParser(makeParser(tree_sitter_kobu())),

@@ -3,7 +3,6 @@
 #include <tree_sitter/api.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,12 @@
 #include "base/TSHandles.h"
 #include "document/MetaContext.h"
 
-// The process-wide owner of the Kobu and YAML parsers and of the query that
-// finds meta blocks. Every parse starts from scratch; callers own the results.
+// The Kobu and YAML parsers and the query that finds meta blocks. A parser
+// serves one thread at a time: each thread that parses holds its own. Every
+// parse starts from scratch; callers own the results.
 class Parser {
  public:
-  static Parser* getInstance();
+  Parser();
 
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -34,11 +34,6 @@ class Parser {
   std::string extractStructureName(const TSNode& node, const std::string& text);
 
  private:
-  Parser();
-
-  static std::unique_ptr<Parser> instance;
-  static std::once_flag initInstanceFlag;
-
   TSParserPtr kobuParser;
   TSParserPtr yamlParser;
   // The meta blocks, found by a linear walk.

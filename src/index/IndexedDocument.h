@@ -12,8 +12,8 @@
 // stands for one file, however many projects hold it.
 class IndexedDocument {
  public:
-  // Reads the file; a file that cannot be read gives an empty document.
-  explicit IndexedDocument(std::filesystem::path path);
+  // Parses the text with the parser.
+  IndexedDocument(std::filesystem::path path, std::string text, Parser& parser);
 
   IndexedDocument(const IndexedDocument&) = delete;
   IndexedDocument& operator=(const IndexedDocument&) = delete;
@@ -28,13 +28,14 @@ class IndexedDocument {
   const std::string& sortKey() const { return order; }
 
   // Takes the content of the text and rebuilds everything from it.
-  void update(std::string& text);
+  void update(std::string& text, Parser& parser);
   // Takes the other document's text, syntax and slab; the path stays.
   void takeContentOf(IndexedDocument& other);
   // The same content under another path.
   void moveTo(std::filesystem::path path);
 
  private:
+  // Names the document after its path and resolves its includes from there.
   void name();
 
   std::unique_ptr<KobuDocument> text;

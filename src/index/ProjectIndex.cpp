@@ -49,6 +49,7 @@ void ProjectIndex::insert(const IndexedDocument& document) {
       used[metaKey][site.value][&document].push_back(i | inlineSite);
     }
   }
+  for (uint32_t i = 0; i < slab.includes.size(); ++i) included[slab.includes[i].target][&document].push_back(i);
 }
 
 void ProjectIndex::erase(const IndexedDocument& document) {
@@ -78,6 +79,12 @@ void ProjectIndex::erase(const IndexedDocument& document) {
     if (!site.hasValue) continue;
     for (const std::string& metaKey : dialect.getReferencedMetaKeys(site.typeName)) eraseUse(metaKey, site.value);
   }
+  for (const IncludeSite& include : slab.includes) {
+    if (const auto byPath = included.find(include.target); byPath != included.end()) {
+      byPath->second.erase(&document);
+      if (byPath->second.empty()) included.erase(byPath);
+    }
+  }
 }
 
 bool ProjectIndex::contains(const IndexedDocument& document) const {
@@ -90,6 +97,7 @@ void ProjectIndex::reindex() {
   held.clear();
   declared.clear();
   used.clear();
+  included.clear();
   for (const IndexedDocument* document : documents) insert(*document);
 }
 
@@ -160,6 +168,16 @@ std::vector<Declaration> ProjectIndex::declarations(const std::vector<Reference>
         const Declaration declaration{document, &document->slab().fields[ordinal]};
         if (matches(reference, declaration)) found.push_back(declaration);
       }
+    }
+  }
+  return found;
+}
+
+std::vector<Inclusion> ProjectIndex::includers(const std::string& pathKey) const {
+  std::vector<Inclusion> found;
+  if (const Sites* sites = find(included, pathKey)) {
+    for (const auto& [document, ordinals] : *sites) {
+      for (const uint32_t ordinal : ordinals) found.push_back(Inclusion{document, &document->slab().includes[ordinal]});
     }
   }
   return found;

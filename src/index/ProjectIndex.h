@@ -11,12 +11,13 @@
 #include "dialect/DialectManager.h"
 #include "dialect/Reference.h"
 #include "index/Declaration.h"
+#include "index/Inclusion.h"
 #include "index/IndexedDocument.h"
 #include "index/Use.h"
 
 // The index of one project: which of its documents declare which referencable
-// values and which places refer to them, read through the dialect from the
-// documents' slabs. Inserting or erasing a document costs what its slab
+// values, which places refer to them, and which documents include which
+// paths, read through the dialect from the documents' slabs. Inserting or erasing a document costs what its slab
 // holds; every query costs what it finds, never a walk over the documents.
 //
 // Answers list documents in path order and, within a document, its places in
@@ -49,6 +50,8 @@ class ProjectIndex {
   // Each document's declarations for each of the references in turn: what a
   // name with these references may be completed with.
   std::vector<Declaration> declarations(const std::vector<Reference>& references) const;
+  // Every include statement that names the path of the key.
+  std::vector<Inclusion> includers(const std::string& pathKey) const;
 
  private:
   // A document's sites in one list of postings: ordinals in its slab's
@@ -71,4 +74,6 @@ class ProjectIndex {
   std::unordered_map<std::string, Declared> declared;
   // By meta key, then value.
   std::unordered_map<std::string, std::unordered_map<std::string, Sites>> used;
+  // By the key of the path included.
+  std::unordered_map<std::string, Sites> included;
 };

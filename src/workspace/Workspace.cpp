@@ -1,24 +1,14 @@
 #include "workspace/Workspace.h"
 
 #include <algorithm>
-#include <system_error>
+#include <iostream>
+#include <optional>
 
 #include "base/utils.h"
+#include "document/DocumentFile.h"
+#include "workspace/WorkspaceWalk.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The path without "." or ".." components or a trailing separator.
-fs::path normalized(const fs::path& path) {
-  fs::path result = path.lexically_normal();
-  if (!result.has_filename() && result.has_parent_path() && result != result.root_path()) {
-    result = result.parent_path();
-  }
-  return result;
-}
-
-}  // namespace
 
 void Workspace::setDialect(const std::string& path) {
   dialectManager.loadDialect(path);
@@ -26,23 +16,31 @@ void Workspace::setDialect(const std::string& path) {
 }
 
 void Workspace::loadWorkspace(const std::string& rootUri) {
-  const fs::path root = normalized(utils::uriToPath(rootUri));
+  const fs::path root = utils::uriToPath(rootUri);
   const std::string rootKey = utils::pathKey(root);
 
-  // Everything is read before anything is replaced, so that a failing walk
-  // leaves the workspace as it was.
+  // Everything is read before anything is replaced, so that a root that
+  // cannot be read leaves the workspace as it was.
+  const WorkspaceWalk walk(root);
+  std::vector<std::string> skipped = walk.warnings;
   std::vector<std::unique_ptr<KobuProject>> loaded;
-  for (const fs::path& projectFolder : findProjectFolders(root)) {
+  for (const fs::path& projectFolder : walk.projectFolders) {
     loaded.push_back(std::make_unique<KobuProject>(projectFolder, dialectManager));
   }
   std::vector<std::unique_ptr<IndexedDocument>> read;
-  for (const fs::path& path : findAllKobFiles(root)) read.push_back(std::make_unique<IndexedDocument>(path));
+  for (const fs::path& path : walk.documents) {
+    DocumentFile file(path);
+    if (!file.read()) {
+      skipped.push_back("skipped " + file.problem);
+      continue;
+    }
+    read.push_back(std::make_unique<IndexedDocument>(path, std::move(file.text), parser));
+  }
 
   // The earlier load of this root goes, and with it every document that only
   // its projects held.
   std::vector<IndexedDocument*> released;
-  const auto earlier = projectsByRoot.find(rootKey);
-  if (earlier != projectsByRoot.end()) {
+  if (const auto earlier = projectsByRoot.find(rootKey); earlier != projectsByRoot.end()) {
     std::erase_if(projects, [&](const std::unique_ptr<KobuProject>& project) {
       if (std::find(earlier->second.begin(), earlier->second.end(), project.get()) == earlier->second.end()) {
         return false;
@@ -85,6 +83,7 @@ void Workspace::loadWorkspace(const std::string& rootUri) {
   }
   workspaceRoots.erase(std::remove(workspaceRoots.begin(), workspaceRoots.end(), root), workspaceRoots.end());
   workspaceRoots.push_back(root);
+  warnings = std::move(skipped);
 }
 
 void Workspace::addProject(std::unique_ptr<KobuProject> project, const std::string& rootKey) {
@@ -98,39 +97,27 @@ void Workspace::addProject(std::unique_ptr<KobuProject> project, const std::stri
   projects.insert(position, std::move(project));
 }
 
-std::vector<fs::path> Workspace::findProjectFolders(const fs::path& root) {
-  std::vector<fs::path> folders;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename() == "Kobfile" && entry.is_regular_file()) folders.push_back(entry.path().parent_path());
-  }
-  return folders;
-}
-
-std::set<fs::path> Workspace::findAllKobFiles(const fs::path& root) {
-  std::set<fs::path> files;
-  std::error_code error;
-  if (!fs::is_directory(root, error)) return files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().extension() == ".kob" && entry.is_regular_file()) files.insert(entry.path());
-  }
-  return files;
-}
-
 void Workspace::documentDidChange(const std::string& uri, std::string& text) {
   IndexedDocument* document = getDocumentByUri(uri);
   if (document == nullptr) return;
   const std::vector<KobuProject*> holders = projectsHolding(*document);
   for (KobuProject* project : holders) project->index().erase(*document);
-  document->update(text);
+  document->update(text, parser);
   for (KobuProject* project : holders) project->index().insert(*document);
 }
 
 void Workspace::openDocument(const std::string& uri) {
-  if (getDocumentByUri(uri) != nullptr || projects.empty()) return;
-  place(std::make_unique<IndexedDocument>(utils::uriToPath(uri)));
+  const fs::path path = utils::uriToPath(uri);
+  if (getDocument(utils::pathKey(path)) != nullptr || projects.empty()) return;
+  DocumentFile file(path);
+  if (file.refused) {
+    std::cerr << "Not opened as a document: " << file.problem << std::endl;
+    return;
+  }
+  place(std::make_unique<IndexedDocument>(path, std::move(file.text), parser));
 }
 
-IndexedDocument& Workspace::place(std::unique_ptr<IndexedDocument> document) {
+void Workspace::place(std::unique_ptr<IndexedDocument> document) {
   IndexedDocument& placed = *document;
   unload(getDocument(utils::pathKey(placed.path())));
   documents.emplace(utils::pathKey(placed.path()), std::move(document));
@@ -145,31 +132,58 @@ IndexedDocument& Workspace::place(std::unique_ptr<IndexedDocument> document) {
     const auto fallBack = std::find_if(projects.begin(), projects.end(), [](const auto& p) { return !p->folder(); });
     if (fallBack != projects.end()) (*fallBack)->index().insert(placed);
   }
-  return placed;
 }
 
 std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
     const std::vector<std::pair<std::string, std::string>>& renames) {
-  std::vector<std::pair<std::string, std::string>> renamedPaths;
+  // Every pair is read against the documents as they stand before the call;
+  // nothing moves until all are read, and a bad URI changes nothing.
+  struct Move {
+    IndexedDocument* document;
+    fs::path from;
+    std::optional<fs::path> to;
+  };
+  std::vector<Move> moves;
+  std::map<std::string, size_t> arrived;
+  const auto moveOf = [&](IndexedDocument* document) {
+    return std::find_if(moves.begin(), moves.end(), [&](const Move& move) { return move.document == document; });
+  };
   for (const auto& [oldUri, newUri] : renames) {
-    const std::string oldKey = utils::uriToPathString(oldUri);
-    const std::string newKey = utils::uriToPathString(newUri);
-    if (!utils::endsWith(oldKey, ".kob")) continue;
-    IndexedDocument* document = getDocument(oldKey);
-    if (!utils::endsWith(newKey, ".kob")) {
-      // No longer a document.
-      unload(document);
+    const fs::path oldPath = utils::uriToPath(oldUri);
+    const fs::path newPath = utils::uriToPath(newUri);
+    if (!utils::endsWith(oldPath.string(), ".kob")) continue;
+    IndexedDocument* document = getDocument(utils::pathKey(oldPath));
+    size_t index = moves.size();
+    if (document != nullptr && moveOf(document) == moves.end()) {
+      moves.push_back(Move{document, document->path(), std::nullopt});
+    } else if (const auto earlier = arrived.find(utils::pathKey(oldPath)); earlier != arrived.end()) {
+      index = earlier->second;
+      arrived.erase(earlier);
+    } else {
       continue;
     }
-    if (document == nullptr) continue;
-    const fs::path oldPath = document->path();
-    const fs::path newPath = utils::uriToPath(newUri);
-    for (KobuProject* project : projectsHolding(*document)) project->index().erase(*document);
-    std::unique_ptr<IndexedDocument> moved = std::move(documents.at(oldKey));
-    documents.erase(oldKey);
-    moved->moveTo(newPath);
-    place(std::move(moved));
-    renamedPaths.emplace_back(oldPath.string(), newPath.string());
+    // A name that is no longer a document's unloads it.
+    if (utils::endsWith(newPath.string(), ".kob")) {
+      moves[index].to = newPath;
+      arrived[utils::pathKey(newPath)] = index;
+    } else {
+      moves[index].to.reset();
+    }
+  }
+
+  std::vector<std::unique_ptr<IndexedDocument>> moving;
+  for (const Move& move : moves) {
+    for (KobuProject* project : projectsHolding(*move.document)) project->index().erase(*move.document);
+    const auto held = documents.find(utils::pathKey(move.document->path()));
+    moving.push_back(std::move(held->second));
+    documents.erase(held);
+  }
+  std::vector<std::pair<std::string, std::string>> renamedPaths;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (!moves[i].to) continue;
+    moving[i]->moveTo(*moves[i].to);
+    place(std::move(moving[i]));
+    renamedPaths.emplace_back(moves[i].from.string(), moves[i].to->string());
   }
   return renamedPaths;
 }
@@ -197,8 +211,10 @@ IndexedDocument* Workspace::getDocumentByUri(const std::string& uri) const {
 }
 
 const KobuDocument* Workspace::parsedDocument(const std::string& uri) {
-  const IndexedDocument* document = getDocumentByUri(uri);
-  return document == nullptr ? nullptr : &document->document();
+  IndexedDocument* document = getDocumentByUri(uri);
+  if (document == nullptr) return nullptr;
+  document->document().parse(parser);
+  return &document->document();
 }
 
 IndexedDocument* Workspace::getDocument(const std::string& key) const {

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "dialect/DialectManager.h"
+#include "document/Parser.h"
 #include "index/IndexedDocument.h"
 #include "workspace/KobuProject.h"
 
@@ -18,9 +18,8 @@
 //
 // One object stands for each document, held by every project it belongs to:
 // each project folder above it, nested ones included, or else a fall-back
-// project. Documents are found by key: the percent-decoded path of a URI with
-// ASCII capitals lowered. Every document keeps its true path, which is what
-// the engine reads files from and builds URIs of.
+// project. Documents are found by key, the normalized path of their file
+// (case kept), whatever spelling of it a URI uses.
 class Workspace {
  public:
   Workspace() = default;
@@ -34,42 +33,54 @@ class Workspace {
   const DialectManager& dialect() const { return dialectManager; }
 
   // Loads every project under the root. Loading a root again replaces what
-  // its earlier load made; another root is added beside it.
+  // its earlier load made; another root is added beside it. What cannot be
+  // loaded is skipped and named in the load's warnings; a root that cannot be
+  // read as a folder throws std::runtime_error and changes nothing.
   void loadWorkspace(const std::string& rootUri);
-  // Loads a document that is not loaded yet into the projects it belongs to.
+  // The folders and files the last load skipped, each named with the reason.
+  const std::vector<std::string>& loadWarnings() const { return warnings; }
+  // Loads a document that is not loaded yet into the projects it belongs to:
+  // empty when its file is missing or unreadable (a new buffer), and not at
+  // all when its path holds no document (a folder, a device, a huge file).
   void openDocument(const std::string& uri);
   // Takes the content of the text.
   void documentDidChange(const std::string& uri, std::string& text);
-  // Moves the documents and returns the (old path, new path) of each moved.
+  // Moves the documents as one simultaneous move: each pair's old path names
+  // the document that was there before the call, or, when none was or it has
+  // already moved, the one an earlier pair moved there. A document renamed to
+  // a name that is no document is unloaded. Returns the (old path, new path)
+  // of each document moved, in the order of its first pair.
   std::vector<std::pair<std::string, std::string>> renameFiles(
       const std::vector<std::pair<std::string, std::string>>& renames);
   void didDeleteFiles(const std::vector<std::string>& uris);
 
   IndexedDocument* getDocumentByUri(const std::string& uri) const;
+  IndexedDocument* getDocument(const std::string& key) const;
   // The document with its syntax tree, meta blocks and comment lines, for the
   // features that read them; null when no project holds the document.
   const KobuDocument* parsedDocument(const std::string& uri);
-  IndexedDocument* getDocument(const std::string& key) const;
   // The nearest project that holds the document: nested project folders
   // before the folders that hold them, fall-back projects last.
   KobuProject* getProjectByDocument(const IndexedDocument* document) const;
-
-  static std::vector<std::filesystem::path> findProjectFolders(const std::filesystem::path& root);
-  static std::set<std::filesystem::path> findAllKobFiles(const std::filesystem::path& root);
+  // Every project, in that order.
+  const std::vector<std::unique_ptr<KobuProject>>& allProjects() const { return projects; }
 
  private:
   // Takes the document into the store and into the projects of its path:
   // every project folder above it, or else the first fall-back project.
-  IndexedDocument& place(std::unique_ptr<IndexedDocument> document);
+  void place(std::unique_ptr<IndexedDocument> document);
   void unload(IndexedDocument* document);
   std::vector<KobuProject*> projectsHolding(const IndexedDocument& document) const;
   void addProject(std::unique_ptr<KobuProject> project, const std::string& rootKey);
 
   DialectManager dialectManager;
+  // Parses on the host's thread.
+  Parser parser;
   std::unordered_map<std::string, std::unique_ptr<IndexedDocument>> documents;
   // In scan order: folder projects (deeper folders first), then fall-backs.
   std::vector<std::unique_ptr<KobuProject>> projects;
-  // The loaded workspace roots (true paths) and the projects each load made.
+  // The loaded workspace roots and the projects each load made.
   std::vector<std::filesystem::path> workspaceRoots;
   std::map<std::string, std::vector<const KobuProject*>> projectsByRoot;
+  std::vector<std::string> warnings;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/KobuDocument.h"
+#include "document/Parser.h"
 
 // The folder of this test process's files, removed when the process ends.
 // It is named after the process, since ctest runs tests in parallel.
@@ -34,9 +35,15 @@ inline std::filesystem::path writeTempFile(const std::string& bytes, const std::
   return path;
 }
 
-// A document read from a file that holds the text.
+// The parser of the tests, which run on one thread.
+inline Parser& testParser() {
+  static Parser parser;
+  return parser;
+}
+
+// A document of the text, in a file that holds it.
 inline std::unique_ptr<KobuDocument> documentFromText(const std::string& text) {
-  return std::make_unique<KobuDocument>(writeTempFile(text));
+  return std::make_unique<KobuDocument>(writeTempFile(text), text, testParser());
 }
 
 // The document the grammar's worked example shows; it parses cleanly.

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "TestFiles.h"
 #include "base/NodeQuery.h"
 #include "components/Completer.h"
 #include "components/Folder.h"
@@ -97,7 +98,7 @@ TEST(NodeQueryTest, FindsWhatTheQueryCursorFinds) {
     const NodeQuery nodeQuery("testedQuery", queryText);
     for (const std::string& text : texts) {
       SCOPED_TRACE(text);
-      const TSTreePtr tree = Parser::getInstance()->parseKobu(text);
+      const TSTreePtr tree = testParser().parseKobu(text);
       const TSNode root = ts_tree_root_node(tree.get());
       ASSERT_EQ(byNodeQuery(nodeQuery, root, nullptr, nullptr), byQueryCursor(query.get(), root, nullptr, nullptr));
       // One byte at every place of the text and a little past its lines, and
@@ -119,7 +120,7 @@ TEST(NodeQueryTest, FindsWhatTheQueryCursorFinds) {
 }
 
 TEST(NodeQueryTest, StopsWhenTheVisitorSaysSo) {
-  const TSTreePtr tree = Parser::getInstance()->parseKobu(".S A\n\n.Def:\n\n  one\n\n\n  two\n");
+  const TSTreePtr tree = testParser().parseKobu(".S A\n\n.Def:\n\n  one\n\n\n  two\n");
   int visited = 0;
   NodeQuery("blocksQuery", "(block) @b")
       .forEach(ts_tree_root_node(tree.get()), [&](TSNode, const std::string&, TSNode) {

@@ -11,25 +11,27 @@ extern "C" const TSLanguage* tree_sitter_yaml();
 
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-TEST(UriToPathStringTest, DecodesThenLowersAsciiLetters) {
+// Every spelling of one path gives one key, and paths differing in case are
+// different files.
+TEST(UriToPathStringTest, DecodesAndNormalizesThePath) {
   const struct {
     std::string uri;
     std::string key;
   } cases[] = {
       {"file:///home/u/a.kob", "/home/u/a.kob"},
-      {"file:///a%20b/C.kob", "/a b/c.kob"},
-      {"file:///x%41y", "/xay"},
+      {"file:///a%20b/C.kob", "/a b/C.kob"},
+      {"file:///x%41y", "/xAy"},
       {"file:///x%", "/x%"},
       {"file:///x%4", "/x%4"},
-      {"file://host/p", "host/p"},
       {"file:///%C3%89t%C3%A9.kob", "/Été.kob"},
+      {"file://localhost/a/b.kob", "/a/b.kob"},
+      {"file:///a/./b/../c.kob", "/a/c.kob"},
+      {"file:///a//b.kob", "/a/b.kob"},
+      {"file:////a/b.kob", "/a/b.kob"},
+      {"file:///a/b/", "/a/b"},
+      {"file:///a/%2E%2E/b.kob", "/b.kob"},
+      {"file:///", "/"},
+      {"file://host/p", "host/p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -49,10 +51,11 @@ TEST(UriToPathStringTest, RejectsWhatIsNoFileUri) {
   }
 }
 
-// An escape whose two characters are not both hex digits names no byte; it is
-// refused rather than read as far as it looks like a number.
-TEST(UriToPathStringTest, RejectsMalformedEscapes) {
-  for (const std::string uri : {"file:///x%zz", "file:///x%4zy", "file:///x% 4y", "file:///x%-1y", "file:///x%+1y"}) {
+// An escape whose two characters are not both hex digits names no byte, and
+// a NUL would cut the path short: both are refused.
+TEST(UriToPathStringTest, RejectsMalformedEscapesAndNulBytes) {
+  for (const std::string uri : {"file:///x%zz", "file:///x%4zy", "file:///x% 4y", "file:///x%-1y", "file:///x%+1y",
+                                "file:///a.kob%00.txt", "file:///%00"}) {
     SCOPED_TRACE(uri);
     EXPECT_THROW(utils::uriToPathString(uri), std::invalid_argument);
   }
@@ -68,7 +71,7 @@ TEST(PathToUriTest, RoundTripsToTheKeyOfThePath) {
   for (const std::string path : {"/home/u/a.kob", "/a b/C.kob", "/x/50%off.kob", "/x/#1.kob", "/x/why?.kob",
                                  "/x/%41.kob", "/Été/日本.kob", "/x/😀 + 'q' \"r\" [s];&=.kob"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(utils::uriToPathString(utils::pathToUri(path)), lowered(path));
+    EXPECT_EQ(utils::uriToPathString(utils::pathToUri(path)), path);
   }
 }
 

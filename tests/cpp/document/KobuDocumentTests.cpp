@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -17,12 +17,53 @@ Comments commentsOf(const KobuDocument& document) {
   return comments;
 }
 
-TEST(KobuDocumentTest, ReadsTheFileByteForByte) {
+TEST(KobuDocumentTest, KeepsItsTextByteForByte) {
   const std::string bytes = ".Section A\r\n\r\nT\xC3\xA9xt \x80 end\r\n%c\r\n";
-  KobuDocument document(writeTempFile(bytes));
-  EXPECT_EQ(document.source, bytes);
-  EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(document.tree.get())), bytes.size());
-  EXPECT_EQ(commentsOf(document), (Comments{{3, 3}}));
+  auto document = documentFromText(bytes);
+  EXPECT_EQ(document->source, bytes);
+  EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(document->tree.get())), bytes.size());
+  EXPECT_EQ(commentsOf(*document), (Comments{{3, 3}}));
+}
+
+// Dropping the syntax keeps the text and the mapping; parsing again gives
+// the same tree, meta blocks and comment lines.
+TEST(KobuDocumentTest, SyntaxCanBeDroppedAndParsedAgain) {
+  const auto treeOf = [](const KobuDocument& document) {
+    char* text = ts_node_string(ts_tree_root_node(document.tree.get()));
+    const std::string tree = text;
+    std::free(text);
+    return tree;
+  };
+  auto document = documentFromText("% note\n" + workedExample);
+  const std::string tree = treeOf(*document);
+  document->dropSyntax();
+  EXPECT_FALSE(document->hasSyntax());
+  EXPECT_TRUE(document->metaBlocks.empty());
+  EXPECT_TRUE(document->commentLines.empty());
+  EXPECT_EQ(document->source, "% note\n" + workedExample);
+
+  document->parse(testParser());
+  ASSERT_TRUE(document->hasSyntax());
+  EXPECT_EQ(treeOf(*document), tree);
+  EXPECT_EQ(document->metaBlocks.size(), 2u);
+  EXPECT_EQ(commentsOf(*document), (Comments{{0, 6}}));
+}
+
+TEST(KobuDocumentTest, TellsLinesEndedByCrAlone) {
+  const struct {
+    const char* text;
+    bool crOnly;
+  } cases[] = {
+      {".Section A\r\rText.\r", true},
+      {".Section A\r\n\r\nText.\r\n", false},
+      {".Section A\n\nText\r.\n", false},
+      {".Section A", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(documentFromText(c.text)->hasCrOnlyLineEnds(), c.crOnly);
+  }
 }
 
 // One document goes through every text in turn, so each case also checks that
@@ -39,7 +80,7 @@ TEST(KobuDocumentTest, FindsCommentLinesByTheirFirstByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     std::string text = c.text;
-    document->updateSource(text);
+    document->updateSource(text, testParser());
     EXPECT_EQ(commentsOf(*document), c.comments);
   }
 }
@@ -50,7 +91,7 @@ TEST(KobuDocumentTest, UpdateRebuildsEverythingFromTheNewText) {
 
   std::string text = "% note\n.Chapter One\n  label: x\n\nTéxt.\n";
   const std::string expected = text;
-  document->updateSource(text);
+  document->updateSource(text, testParser());
 
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(document->source, expected);
@@ -62,7 +103,7 @@ TEST(KobuDocumentTest, UpdateRebuildsEverythingFromTheNewText) {
   EXPECT_EQ(document->utfMappings->utf8ToUtf16Mappings.size(), 5u);
   EXPECT_EQ(document->utfMappings->utf8ToUtf16(4, 2).column, 1u);
 
-  document->updateSource(document->source);
+  document->updateSource(document->source, testParser());
   EXPECT_EQ(document->source, expected);
 }
 
@@ -75,41 +116,6 @@ TEST(KobuDocumentTest, EmptyTextHasAnEmptyTreeAndNothingElse) {
   EXPECT_TRUE(document->metaBlocks.empty());
   EXPECT_TRUE(document->commentLines.empty());
   EXPECT_TRUE(document->utfMappings->utf8ToUtf16Mappings.empty());
-}
-
-TEST(KobuDocumentTest, ReadsARegularFileThroughALink) {
-  const std::filesystem::path target = writeTempFile(".Section A\n");
-  const std::filesystem::path link = target.parent_path() / "link.kob";
-  std::filesystem::create_symlink(target, link);
-  EXPECT_EQ(KobuDocument(link).source, ".Section A\n");
-}
-
-TEST(KobuDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyDocument) {
-  const std::filesystem::path folder = writeTempFile("", "unused").parent_path();
-  // Opening a pipe without a writer would block for good: only regular files are read.
-  ASSERT_EQ(::mkfifo((folder / "pipe.kob").c_str(), 0600), 0);
-  std::filesystem::create_symlink(folder / "pipe.kob", folder / "to-pipe.kob");
-  const auto quoted = [&](const std::string& name) { return "\"" + (folder / name).string() + "\""; };
-  const struct {
-    std::filesystem::path path;
-    std::string quoted;
-  } cases[] = {
-      {folder / "no \"such\" \\ file.kob", "\"" + folder.string() + "/no \\\"such\\\" \\\\ file.kob\""},
-      {folder, "\"" + folder.string() + "\""},
-      {folder / "pipe.kob", quoted("pipe.kob")},
-      {folder / "to-pipe.kob", quoted("to-pipe.kob")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    testing::internal::CaptureStderr();
-    KobuDocument document(c.path);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open file: " + c.quoted + "\n");
-    EXPECT_EQ(document.source, "");
-    ASSERT_NE(document.tree, nullptr);
-    EXPECT_EQ(ts_node_end_byte(ts_tree_root_node(document.tree.get())), 0u);
-    EXPECT_TRUE(document.metaBlocks.empty());
-    EXPECT_EQ(document.documentPath, c.path);
-  }
 }
 
 TEST(KobuDocumentTest, MetaContextByLineCoversEachBlocksRows) {

@@ -25,7 +25,7 @@ TEST(MetaContextTest, FoldsOuterEnvironmentParentTypes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    MetaContext context(Parser::getInstance()->parseYaml("a: b"), 3, 40, c.given, "Name");
+    MetaContext context(testParser().parseYaml("a: b"), 3, 40, c.given, "Name");
     EXPECT_EQ(context.parentType, c.held);
     EXPECT_EQ(context.structureName, "Name");
     EXPECT_EQ(context.lineOffset, 3u);

@@ -69,7 +69,7 @@ class ParseMetasTest : public testing::TestWithParam<MetasCase> {};
 
 TEST_P(ParseMetasTest, PlacesEachMetaBlockAndNamesItsStructure) {
   const MetasCase& c = GetParam();
-  Parser* parser = Parser::getInstance();
+  Parser* parser = &testParser();
   TSTreePtr tree = parser->parseKobu(c.text);
   ASSERT_FALSE(ts_node_has_error(ts_tree_root_node(tree.get()))) << "the fixture must parse cleanly";
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(ParserTest, ParseMetasTest,
                          [](const testing::TestParamInfo<MetasCase>& info) { return info.param.name; });
 
 TEST(ParserTest, StructureNameOfOtherNodesIsEmpty) {
-  Parser* parser = Parser::getInstance();
+  Parser* parser = &testParser();
   TSTreePtr tree = parser->parseKobu(workedExample);
   TSNode root = ts_tree_root_node(tree.get());
   EXPECT_EQ(parser->extractStructureName(root, workedExample), "");

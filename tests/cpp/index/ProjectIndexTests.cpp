@@ -94,7 +94,7 @@ class ProjectIndexTest : public testing::Test {
     const std::filesystem::path path = folder / name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-    const IndexedDocument& added = *documents.emplace_back(std::make_unique<IndexedDocument>(path));
+    const IndexedDocument& added = *documents.emplace_back(std::make_unique<IndexedDocument>(path, text, testParser()));
     index.insert(added);
     return added;
   }

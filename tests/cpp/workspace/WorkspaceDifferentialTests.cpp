@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,16 +191,19 @@ class Walks {
     return values;
   }
 
-  // Every include of the moved documents' projects compared with each old
-  // path through the file system, one moved document at a time.
+  // Every include of every document compared with each old path through the
+  // file system, one moved document at a time.
   std::vector<std::string> includeEdits(const std::vector<std::pair<std::string, std::string>>& renamed) {
     WorkspaceEdit edit;
+    std::set<std::string> uris;
+    for (const auto& project : workspace.allProjects()) {
+      for (const IndexedDocument* document : project->index().documents()) uris.insert(document->uri());
+    }
     for (const auto& [oldPath, newPath] : renamed) {
-      const IndexedDocument* moved = workspace.getDocument(utils::pathKey(newPath));
-      if (moved == nullptr) continue;
       std::error_code error;
       const fs::path target = fs::weakly_canonical(newPath, error);
-      for (const KobuDocument* includer : projectOf(moved->uri())) {
+      for (const std::string& uri : uris) {
+        const KobuDocument* includer = workspace.parsedDocument(uri);
         const fs::path folder = includer->documentPath.parent_path();
         filenames.forEach(ts_tree_root_node(includer->tree.get()), [&](TSNode node, const std::string&, TSNode) {
           const fs::path written = includer->getNodeText(node);
@@ -451,7 +455,8 @@ TEST_F(WorkspaceDifferentialTest, AnswersStayInStepWithEveryChange) {
   engine->workspace.loadWorkspace(utils::pathToUri(root));
   expectInStep("loaded again");
 
-  rename({{"book/a.kob", "book/part/moved.kob"}, {"loose/f.kob", "other/f.kob"}});
+  // book/b.kob includes book/a.kob from outside the project it moves into.
+  EXPECT_GE(rename({{"book/a.kob", "book/part/moved.kob"}, {"loose/f.kob", "other/f.kob"}}), 1u);
   expectInStep("documents renamed");
 
   // book/b.kob includes book/part/deep/d.kob.

@@ -123,3 +123,9 @@ def test_a_deeply_nested_document_does_not_exhaust_the_stack(tmp_path, test_dial
     reported, folds = finished.stdout.split()
     assert reported == str(broken)
     assert int(folds) >= 1
+
+
+@pytest.mark.parametrize("text", [".Section A\r  label: a\r\rText .b:x here.\r", "x\r"], ids=["document", "one-line"])
+def test_lines_ended_by_cr_alone_are_reported_once_as_such(tmp_path, test_dialect, text):
+    assert described(diagnostics(tmp_path, test_dialect, text)) == [
+        ("Line ends are CR only: Kobu reads lines ended by LF or CR LF", ((0, 0), (0, 0)))]

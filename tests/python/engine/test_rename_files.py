@@ -154,3 +154,42 @@ def test_renames_that_move_no_document_give_no_edits(load, tmp_path):
     assert loaded.analyzer.rename_files([]).changes == {}
     with pytest.raises(ValueError, match="URI does not start with 'file://'"):
         loaded.analyzer.rename_files([("untitled:a.kob", (root / "b.kob").as_uri())])
+
+
+SWAPPED = {
+    "Kobfile": "",
+    "a.kob": ".Section A\n  label: $a[[a-label]]\n",
+    "b.kob": ".Section B\n  label: $b[[b-label]]\n",
+    "main.kob": (".include $a[[a.kob]]\n.include $b[[b.kob]]\n\n.Section M\n  label: m\n\n"
+                 "See .ref:$refA^a-label and .ref:$refB^b-label.\n"),
+}
+
+
+# The renames of one call are one simultaneous move: each names the document
+# that stood at its old path before the call, or the one an earlier rename of
+# the call moved there, as when a swap goes through a temporary name.
+@pytest.mark.parametrize("moved_on_disk", [False, True], ids=["will-rename", "did-rename"])
+@pytest.mark.parametrize("moves", [[("a.kob", "b.kob"), ("b.kob", "a.kob")],
+                                   [("a.kob", "t.kob"), ("b.kob", "a.kob"), ("t.kob", "b.kob")]],
+                         ids=["swap", "through-a-temporary"])
+def test_renames_of_one_call_are_one_move(load, moves, moved_on_disk):
+    loaded = load(SWAPPED)
+    marks = loaded.workspace.marks
+    if moved_on_disk:
+        (loaded.workspace.path("a.kob")).rename(loaded.workspace.path("t.kob"))
+        (loaded.workspace.path("b.kob")).rename(loaded.workspace.path("a.kob"))
+        (loaded.workspace.path("t.kob")).rename(loaded.workspace.path("b.kob"))
+    edit = loaded.analyzer.rename_files([(loaded.workspace.uri(old), loaded.workspace.path(new).resolve().as_uri())
+                                         for old, new in moves])
+
+    assert edits_by_uri(edit) == {loaded.workspace.uri("main.kob"): [(marks["main.kob"].range("a"), "b.kob"),
+                                                                    (marks["main.kob"].range("b"), "a.kob")]}
+    for ref, now_in, label in (("refA", "b.kob", "a"), ("refB", "a.kob", "b")):
+        found = loaded.analyzer.go_to_definition(kobuan.DefinitionParams(loaded.doc("main.kob"),
+                                                                         loaded.position("main.kob", ref)))
+        assert (found.uri, span(found.range)) == (loaded.workspace.uri(now_in), marks[f"{label}.kob"].range(label))
+    assert not found_at(loaded, "t.kob")
+
+
+def found_at(loaded, relative: str) -> bool:
+    return found(loaded, loaded.workspace.path(relative).resolve().as_uri())

@@ -14,6 +14,7 @@ from support import kobuan, span
 ANALYZER = [
     ("set_dialect", ["str"], "None"),
     ("load_workspace", ["str"], "None"),
+    ("load_warnings", [], "List[str]"),
     ("hover", ["TextDocumentPositionParams"], "str"),
     ("semantic_tokens", ["TextDocumentIdentifier"], "List[int]"),
     ("go_to_definition", ["DefinitionParams"], "Location"),
@@ -184,6 +185,7 @@ def test_every_analyzer_method_does_its_work(load, test_dialect):
     a, a_uri, b_uri = loaded.doc("a.kob"), loaded.workspace.uri("a.kob"), loaded.workspace.uri("b.kob")
 
     assert analyzer.set_dialect(str(test_dialect)) is None
+    assert analyzer.load_warnings() == []
     analyzer.set_token_types(["keyword", "string", "comment", "property", "operator"])
     analyzer.set_token_modifiers([])
     # The include statement as a keyword, its file name as a string.

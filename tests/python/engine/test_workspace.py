@@ -1,6 +1,7 @@
 """The analyzer's lifecycle: which projects hold which documents after loading,
 opening, editing, renaming and deleting, seen through the requests."""
 
+import os
 from pathlib import Path
 
 import pytest
@@ -153,20 +154,28 @@ def test_a_change_for_an_unloaded_document_is_dropped(load):
     assert s.folds("new.kob") == 2
 
 
-def test_uris_differing_in_ascii_case_name_the_same_document(load):
-    s = Setup(load({"dir/a.kob": defining("a-label"), "dir/c.kob": citing("a-label", "c"), "dir/ä.kob": defining("u")}))
-    upper = s.uri("dir/c.kob").replace("/dir/c.kob", "/DIR/C.KOB")
-    escaped = s.uri("dir/c.kob").replace("/dir/c.kob", "/dir/%63.kob")
+def test_every_spelling_of_a_path_names_one_document_and_case_makes_another(load):
+    s = Setup(load({"dir/a.kob": defining("a-label"), "dir/A.kob": defining("A-label", "T"),
+                    "dir/c.kob": citing("a-label", "c")}))
+    uri = s.uri("dir/c.kob")
+    root = uri[:-len("/dir/c.kob")]
     position = s.workspace.marks["dir/c.kob"].point()
-    # The answer names the file as it is on disk.
-    assert definition(s.analyzer, upper, position) == s.decl("dir/a.kob")
-    assert definition(s.analyzer, escaped, position) == s.decl("dir/a.kob")
+    spellings = [uri.replace("/dir/c.kob", "/dir/%63.kob"), uri.replace("/dir/", "/dir/./"),
+                 uri.replace("/dir/", "/dir/../dir/"), uri.replace("/dir/", "//dir//"),
+                 uri.replace("file://", "file://localhost")]
+    for spelling in spellings:
+        assert definition(s.analyzer, spelling, position) == s.decl("dir/a.kob"), spelling
 
-    s.analyzer.document_did_change(kobuan.TextDocumentIdentifier(upper), ".include a.kob\n")
-    assert s.folds("dir/c.kob") == 0
-    # Only ASCII letters fold.
-    assert s.folds("dir/ä.kob") == 1
-    assert folds(s.analyzer, s.uri("dir/ä.kob").replace("%C3%A4", "%C3%84")) == 0
+    # On a file system that tells case, A.kob and a.kob are two documents.
+    assert definition(s.analyzer, root + "/DIR/C.KOB", position) == EMPTY
+    assert (s.folds("dir/a.kob"), s.folds("dir/A.kob")) == (1, 1)
+    s.analyzer.document_did_change(kobuan.TextDocumentIdentifier(s.uri("dir/A.kob")), ".include a.kob\n")
+    assert (s.folds("dir/a.kob"), s.folds("dir/A.kob")) == (1, 0)
+    assert s.cite("dir/c.kob") == s.decl("dir/a.kob")
+
+    # A NUL would cut the path short and name another file.
+    with pytest.raises(ValueError, match="NUL"):
+        s.analyzer.open_document(kobuan.TextDocumentIdentifier(uri.replace("c.kob", "c.kob%00.txt")))
 
 
 def test_a_workspace_under_folders_with_capitals(tmp_path, test_dialect):
@@ -324,3 +333,55 @@ def test_each_analyzer_has_its_own_dialect_and_a_new_one_reaches_loaded_document
 
     s.analyzer.set_dialect(str(plain))
     assert s.cite("c.kob") == EMPTY
+
+
+def test_a_load_skips_what_cannot_be_read_names_it_and_loads_the_rest(workspace, test_dialect):
+    written = workspace({"a.kob": defining("a-label"), "sub/c.kob": citing("a-label", "c"),
+                         ".hidden/h.kob": defining("h"), "locked/l.kob": defining("l")})
+    root = written.root.resolve()
+    (root / "loop-a.kob").symlink_to(root / "loop-b.kob")
+    (root / "loop-b.kob").symlink_to(root / "loop-a.kob")
+    (root / "zero.kob").symlink_to("/dev/zero")
+    os.mkfifo(root / "pipe.kob")
+    with open(root / "huge.kob", "wb") as huge:
+        huge.truncate(64 * 1024 * 1024 + 1)
+    expected = [f"skipped {root / 'huge.kob'}: larger than 64 MiB",
+                f"skipped {root / 'loop-a.kob'}: Too many levels of symbolic links",
+                f"skipped {root / 'loop-b.kob'}: Too many levels of symbolic links",
+                f"skipped {root / 'pipe.kob'}: not a regular file",
+                f"skipped {root / 'zero.kob'}: not a regular file"]
+    (root / "locked").chmod(0)
+    try:
+        # The superuser reads every folder; others cannot read this one.
+        if os.geteuid() != 0:
+            expected.append(f"skipped {root / 'locked'}: Permission denied")
+        analyzer = analyzer_for(root, test_dialect)
+        assert sorted(analyzer.load_warnings()) == sorted(expected)
+    finally:
+        (root / "locked").chmod(0o700)
+
+    assert definition(analyzer, written.uri("sub/c.kob"), written.marks["sub/c.kob"].point()) == (
+        written.uri("a.kob"), written.marks["a.kob"].range("decl"))
+    assert folds(analyzer, written.uri(".hidden/h.kob")) == 0
+    for name in ("loop-a.kob", "zero.kob", "pipe.kob", "huge.kob"):
+        (root / name).unlink()
+    analyzer.load_workspace(root.as_uri())
+    assert analyzer.load_warnings() == []
+
+
+def test_a_path_that_holds_no_document_is_never_opened(load):
+    s = Setup(load({"a.kob": defining("a-label")}))
+    root = s.workspace.root
+    (root / "folder.kob").mkdir()
+    (root / "zero.kob").symlink_to("/dev/zero")
+    os.mkfifo(root / "pipe.kob")
+    for name in ("folder.kob", "zero.kob", "pipe.kob"):
+        document = kobuan.TextDocumentIdentifier(s.uri(name))
+        s.analyzer.open_document(document)
+        s.analyzer.document_did_change(document, ".Section A\n  label: b\n")
+        assert s.folds(name) == 0, name
+    # A file not yet on disk is a new buffer, and follows the editor.
+    new = kobuan.TextDocumentIdentifier(s.uri("new.kob"))
+    s.analyzer.open_document(new)
+    s.analyzer.document_did_change(new, ".Section N\n  label: n\n")
+    assert s.folds("new.kob") == 1
