@@ -7,6 +7,10 @@
 // runs the whole update of an editor change (reparse, meta blocks, mapping,
 // comments, slab, index) and reports the complexity it fits.
 //
+// BM_ChangeInProject is an editor's change of one document of a project of
+// 100 and of 5,000 documents that refer to each other's labels, one label
+// referred to from everywhere: the two must cost the same.
+//
 //   build/IndexBench --benchmark_min_time=0.5
 
 #include <benchmark/benchmark.h>
@@ -19,10 +23,12 @@
 #include <memory>
 #include <string>
 
+#include "base/utils.h"
 #include "dialect/DialectManager.h"
 #include "document/Parser.h"
 #include "index/IndexedDocument.h"
 #include "index/ProjectIndex.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -160,6 +166,52 @@ void BM_Update(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// A project of that many documents, each with four labelled sections that
+// refer to labels of other documents and to the first document's label.
+struct Project {
+  explicit Project(int documents) : path(folder().path / ("project-" + std::to_string(documents))) {
+    fs::create_directories(path);
+    std::ofstream(path / "Kobfile").close();
+    for (int i = 0; i < documents; ++i) std::ofstream(path / file(i)) << text(i, documents, "");
+    workspace.setDialect((folder().path / "dialect.yaml").string());
+    workspace.loadWorkspace(utils::pathToUri(path));
+  }
+  ~Project() { fs::remove_all(path); }
+
+  static std::string file(int i) { return "doc-" + std::to_string(i) + ".kob"; }
+
+  static std::string text(int i, int documents, const std::string& edit) {
+    std::string text;
+    for (int part = 0; part < 4; ++part) {
+      text += ".Section Part " + std::to_string(part) + "\n  label: sec-" + std::to_string(i) + "-" +
+              std::to_string(part) + "\n\nText" + edit + " .ref:sec-0-0 and .ref:sec-" +
+              std::to_string((i * 7 + part) % documents) + "-1 then \"this\"#sec-" +
+              std::to_string((i + 1) % documents) + "-2 here.\n\n\n";
+    }
+    return text;
+  }
+
+  const fs::path path;
+  Workspace workspace;
+};
+
+void BM_ChangeInProject(benchmark::State& state) {
+  const int documents = static_cast<int>(state.range(0));
+  Project project(documents);
+  const std::string uri = utils::pathToUri(project.path / Project::file(documents / 2));
+  project.workspace.openDocument(uri);
+  int round = 0;
+  for (auto _ : state) {
+    std::string text = Project::text(documents / 2, documents, round++ % 2 == 0 ? " edited" : "");
+    project.workspace.documentDidChange(uri, text);
+  }
+  const KobuProject* holder = project.workspace.getProjectByDocument(project.workspace.getDocumentByUri(uri));
+  if (holder == nullptr || holder->index().uses("label", "sec-0-0").size() != static_cast<size_t>(documents) * 4) {
+    std::fputs("the generated project does not refer to its labels\n", stderr);
+    std::abort();
+  }
+}
+
 BENCHMARK(BM_Slab)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reindex)
     ->Arg(250)
@@ -169,6 +221,7 @@ BENCHMARK(BM_Reindex)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Update)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeInProject)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -60,6 +60,7 @@ PYBIND11_MODULE(kobuan, m) {
           },
           unlocked)
       .def("open_document", &KobuAnalyzer::openDocument, unlocked)
+      .def("close_document", &KobuAnalyzer::closeDocument, unlocked)
       .def("rename_files", &KobuAnalyzer::renameFiles, unlocked)
       .def("did_delete_files", &KobuAnalyzer::didDeleteFiles, unlocked)
       .def("diagnose", &KobuAnalyzer::diagnose, unlocked)

@@ -105,12 +105,8 @@ def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams
 
 
 def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
-    # Unsaved edits die with the buffer: the other documents' references
-    # must see the file as it is on disk again.
-    path = Path(to_fs_path(params.text_document.uri))
-    if path.is_file():
-        text = path.read_bytes().decode("utf-8", errors="replace")
-        ls.analyzer.document_did_change(convert.document(params.text_document.uri), text)
+    # Unsaved edits die with the buffer: the engine reads the file again.
+    ls.analyzer.close_document(convert.document(params.text_document.uri))
 
 
 def hover(ls: KobuLanguageServer, params: types.HoverParams):

@@ -49,6 +49,8 @@ void KobuAnalyzer::documentDidChange(const TextDocumentIdentifier& identifier, s
 
 void KobuAnalyzer::openDocument(const TextDocumentIdentifier& identifier) { workspace.openDocument(identifier.uri); }
 
+void KobuAnalyzer::closeDocument(const TextDocumentIdentifier& identifier) { workspace.closeDocument(identifier.uri); }
+
 WorkspaceEdit KobuAnalyzer::renameFiles(const std::vector<std::pair<std::string, std::string>>& renames) {
   return navigator->refactorDocumentReferences(workspace.renameFiles(renames));
 }

@@ -41,6 +41,7 @@ class KobuAnalyzer {
   // Takes the content of the text.
   void documentDidChange(const TextDocumentIdentifier& identifier, std::string& text);
   void openDocument(const TextDocumentIdentifier& identifier);
+  void closeDocument(const TextDocumentIdentifier& identifier);
   WorkspaceEdit renameFiles(const std::vector<std::pair<std::string, std::string>>& renames);
   void didDeleteFiles(const std::vector<std::string>& uris);
   std::vector<Diagnostic> diagnose(const TextDocumentIdentifier& identifier);

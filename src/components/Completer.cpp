@@ -63,7 +63,9 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
   const KobuProject* project = workspace.getProjectByDocument(document);
   if (project == nullptr) return;
   // Inside a block or kobject a dot starts an environment, not an include.
-  if (document->document().nodeAt(kobuQuery(includeCollisionQuery), params.position)) return;
+  if (workspace.parsedDocument(params.text_document.uri)->nodeAt(kobuQuery(includeCollisionQuery), params.position)) {
+    return;
+  }
 
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(document->path().parent_path(), error);
@@ -82,7 +84,7 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
 void Completer::completeInnerEnvs(std::vector<CompletionItem>& items, const CompletionParams& params) {
   const IndexedDocument* document = workspace.getDocumentByUri(params.text_document.uri);
   if (document == nullptr) return;
-  const KobuDocument& text = document->document();
+  const KobuDocument& text = *workspace.parsedDocument(params.text_document.uri);
   const TSPoint point = text.utfMappings->utf16ToUtf8(params.position.line, params.position.character);
   if (point.column < 2) return;
   const std::optional<TSNode> type =

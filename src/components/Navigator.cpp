@@ -20,7 +20,7 @@ namespace {
 Location emptyLocation() { return Location("", Range(Position(0, 0), Position(0, 0))); }
 
 TSPoint pointOf(const IndexedDocument& document, const Position& position) {
-  return document.document().utfMappings->utf16ToUtf8(position.line, position.character);
+  return document.mapping().utf16ToUtf8(position.line, position.character);
 }
 
 }  // namespace

@@ -16,22 +16,22 @@ bool isAscii(std::string_view line) {
 }  // namespace
 
 void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
-  utf8ToUtf16Mappings.clear();
-  utf16ToUtf8Mappings.clear();
+  lines.clear();
+  rows = 0;
   std::size_t lineStart = 0;
   while (lineStart < text.size()) {
     std::size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = text.size();
     const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
-    if (isAscii(line)) {
-      utf8ToUtf16Mappings.emplace_back();
-      utf16ToUtf8Mappings.emplace_back();
-    } else {
-      utf8ToUtf16Mappings.push_back(lineUtf8ToUtf16Mapping(std::string(line)));
-      utf16ToUtf8Mappings.push_back(reverseOf(utf8ToUtf16Mappings.back()));
+    if (!isAscii(line)) {
+      LineTable forward = lineUtf8ToUtf16Mapping(std::string(line));
+      LineTable reverse = reverseOf(forward);
+      lines.push_back(Line{rows, std::move(forward), std::move(reverse)});
     }
+    ++rows;
     lineStart = lineEnd + 1;
   }
+  lines.shrink_to_fit();
 }
 
 UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const std::string& line) const {
@@ -109,24 +109,40 @@ uint32_t UTF8toUTF16Mapping::utf8ToCodePoint(const std::string& line, unsigned i
   return codePoint;
 }
 
-uint32_t UTF8toUTF16Mapping::convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column) {
-  if (row >= tables.size()) return column;
-  const LineTable& table = tables[row];
+const UTF8toUTF16Mapping::Line* UTF8toUTF16Mapping::lineAt(unsigned int row) const {
+  const auto found =
+      std::lower_bound(lines.begin(), lines.end(), row, [](const Line& line, unsigned int r) { return line.row < r; });
+  return found != lines.end() && found->row == row ? &*found : nullptr;
+}
+
+const UTF8toUTF16Mapping::LineTable& UTF8toUTF16Mapping::forwardTable(uint32_t row) const {
+  static const LineTable none;
+  const Line* line = lineAt(row);
+  return line == nullptr ? none : line->forward;
+}
+
+const UTF8toUTF16Mapping::LineTable& UTF8toUTF16Mapping::reverseTable(uint32_t row) const {
+  static const LineTable none;
+  const Line* line = lineAt(row);
+  return line == nullptr ? none : line->reverse;
+}
+
+uint32_t UTF8toUTF16Mapping::convert(const LineTable& table, unsigned int column) {
   if (column >= table.size() || table[column] == noEntry) return column;
   return table[column];
 }
 
 TSPoint UTF8toUTF16Mapping::utf8ToUtf16(unsigned int row, unsigned int column) const {
-  return {row, convert(utf8ToUtf16Mappings, row, column)};
+  return {row, convert(forwardTable(row), column)};
 }
 
 TSPoint UTF8toUTF16Mapping::utf16ToUtf8(unsigned int row, unsigned int column) const {
-  return {row, convert(utf16ToUtf8Mappings, row, column)};
+  return {row, convert(reverseTable(row), column)};
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Range& range) const {
-  range.start.character = convert(utf8ToUtf16Mappings, range.start.line, range.start.character);
-  range.end.character = convert(utf8ToUtf16Mappings, range.end.line, range.end.character);
+  range.start.character = convert(forwardTable(range.start.line), range.start.character);
+  range.end.character = convert(forwardTable(range.end.line), range.end.character);
 }
 
 void UTF8toUTF16Mapping::utf8ToUtf16(Location& location) const { utf8ToUtf16(location.range); }

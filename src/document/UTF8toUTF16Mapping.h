@@ -14,7 +14,7 @@
 // itself, so an empty mapping is the identity.
 //
 // A table is indexed by column. A line of ASCII only converts to itself and
-// keeps an empty table, so a document costs memory only for its other lines.
+// keeps no table, so a document costs memory only for its other lines.
 // Besides every character, a table knows the end of its line's content, so
 // that a range running to the end of a line ends there on both sides.
 class UTF8toUTF16Mapping {
@@ -48,10 +48,25 @@ class UTF8toUTF16Mapping {
   void utf8ToUtf16(Range& range) const;
   void utf8ToUtf16(Location& location) const;
 
-  std::vector<LineTable> utf8ToUtf16Mappings;
-  std::vector<LineTable> utf16ToUtf8Mappings;
+  // The number of lines of the text, and each line's tables: empty for a
+  // line of ASCII only and for a row past the text.
+  uint32_t rowCount() const { return rows; }
+  const LineTable& forwardTable(uint32_t row) const;
+  const LineTable& reverseTable(uint32_t row) const;
 
  private:
+  struct Line {
+    uint32_t row;
+    LineTable forward;
+    LineTable reverse;
+  };
+
   static LineTable reverseOf(const LineTable& forward);
-  static uint32_t convert(const std::vector<LineTable>& tables, unsigned int row, unsigned int column);
+  // The tables of the row, or null for a row that has none.
+  const Line* lineAt(unsigned int row) const;
+  static uint32_t convert(const LineTable& table, unsigned int column);
+
+  // The lines that hold more than ASCII, by row.
+  std::vector<Line> lines;
+  uint32_t rows = 0;
 };

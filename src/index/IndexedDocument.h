@@ -18,8 +18,11 @@ class IndexedDocument {
   IndexedDocument(const IndexedDocument&) = delete;
   IndexedDocument& operator=(const IndexedDocument&) = delete;
 
+  // The text, whose syntax may be dropped: features read a document through
+  // the workspace, which parses it again when it was.
   KobuDocument& document() { return *text; }
   const KobuDocument& document() const { return *text; }
+  const UTF8toUTF16Mapping& mapping() const { return *text->utfMappings; }
   const DocumentSlab& slab() const { return contributed; }
   const std::filesystem::path& path() const { return text->documentPath; }
   const std::string& uri() const { return fileUri; }
@@ -33,6 +36,10 @@ class IndexedDocument {
   void takeContentOf(IndexedDocument& other);
   // The same content under another path.
   void moveTo(std::filesystem::path path);
+
+  // Whether an editor holds the document open: its syntax is then kept
+  // between requests, while a closed document's is dropped.
+  bool open = false;
 
  private:
   // Names the document after its path and resolves its includes from there.

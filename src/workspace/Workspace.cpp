@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "base/utils.h"
 #include "document/DocumentFile.h"
+#include "workspace/DocumentLoader.h"
 #include "workspace/WorkspaceWalk.h"
 
 namespace fs = std::filesystem;
@@ -28,13 +30,13 @@ void Workspace::loadWorkspace(const std::string& rootUri) {
     loaded.push_back(std::make_unique<KobuProject>(projectFolder, dialectManager));
   }
   std::vector<std::unique_ptr<IndexedDocument>> read;
-  for (const fs::path& path : walk.documents) {
-    DocumentFile file(path);
-    if (!file.read()) {
-      skipped.push_back("skipped " + file.problem);
-      continue;
+  for (DocumentLoader::Loaded& loadedDocument :
+       DocumentLoader::load(walk.documents, std::max(1u, std::thread::hardware_concurrency()))) {
+    if (loadedDocument.document) {
+      read.push_back(std::move(loadedDocument.document));
+    } else {
+      skipped.push_back("skipped " + loadedDocument.problem);
     }
-    read.push_back(std::make_unique<IndexedDocument>(path, std::move(file.text), parser));
   }
 
   // The earlier load of this root goes, and with it every document that only
@@ -104,17 +106,40 @@ void Workspace::documentDidChange(const std::string& uri, std::string& text) {
   for (KobuProject* project : holders) project->index().erase(*document);
   document->update(text, parser);
   for (KobuProject* project : holders) project->index().insert(*document);
+  document->open = true;
 }
 
 void Workspace::openDocument(const std::string& uri) {
   const fs::path path = utils::uriToPath(uri);
-  if (getDocument(utils::pathKey(path)) != nullptr || projects.empty()) return;
+  if (IndexedDocument* held = getDocument(utils::pathKey(path))) {
+    held->open = true;
+    return;
+  }
+  if (projects.empty()) return;
   DocumentFile file(path);
   if (file.refused) {
     std::cerr << "Not opened as a document: " << file.problem << std::endl;
     return;
   }
-  place(std::make_unique<IndexedDocument>(path, std::move(file.text), parser));
+  auto opened = std::make_unique<IndexedDocument>(path, std::move(file.text), parser);
+  opened->open = true;
+  place(std::move(opened));
+}
+
+void Workspace::closeDocument(const std::string& uri) {
+  IndexedDocument* document = getDocumentByUri(uri);
+  if (document == nullptr) return;
+  DocumentFile file(document->path());
+  if (!file.read()) {
+    unload(document);
+    return;
+  }
+  const std::vector<KobuProject*> holders = projectsHolding(*document);
+  for (KobuProject* project : holders) project->index().erase(*document);
+  document->update(file.text, parser);
+  for (KobuProject* project : holders) project->index().insert(*document);
+  document->open = false;
+  keepSyntaxOf(*document);
 }
 
 void Workspace::place(std::unique_ptr<IndexedDocument> document) {
@@ -213,8 +238,25 @@ IndexedDocument* Workspace::getDocumentByUri(const std::string& uri) const {
 const KobuDocument* Workspace::parsedDocument(const std::string& uri) {
   IndexedDocument* document = getDocumentByUri(uri);
   if (document == nullptr) return nullptr;
-  document->document().parse(parser);
+  if (!document->document().hasSyntax()) {
+    document->document().parse(parser);
+    if (!document->open) keepSyntaxOf(*document);
+  }
   return &document->document();
+}
+
+void Workspace::keepSyntaxOf(const IndexedDocument& document) {
+  // Requests come in bursts on one document (diagnostics, tokens, folding),
+  // so a few parses are kept; the rest of a closed document's syntax is
+  // parsed again from its text when it is read.
+  constexpr size_t kept = 4;
+  const std::string key = utils::pathKey(document.path());
+  std::erase(recentlyParsed, key);
+  recentlyParsed.push_back(key);
+  if (recentlyParsed.size() <= kept) return;
+  IndexedDocument* oldest = getDocument(recentlyParsed.front());
+  if (oldest != nullptr && !oldest->open) oldest->document().dropSyntax();
+  recentlyParsed.erase(recentlyParsed.begin());
 }
 
 IndexedDocument* Workspace::getDocument(const std::string& key) const {

@@ -39,12 +39,17 @@ class Workspace {
   void loadWorkspace(const std::string& rootUri);
   // The folders and files the last load skipped, each named with the reason.
   const std::vector<std::string>& loadWarnings() const { return warnings; }
-  // Loads a document that is not loaded yet into the projects it belongs to:
-  // empty when its file is missing or unreadable (a new buffer), and not at
-  // all when its path holds no document (a folder, a device, a huge file).
+  // Opens a document, loading it into the projects it belongs to when it is
+  // not loaded yet: empty when its file is missing or unreadable (a new
+  // buffer), and not at all when its path holds no document (a folder, a
+  // device, a huge file).
   void openDocument(const std::string& uri);
-  // Takes the content of the text.
+  // Takes the content of the text; the document is open from then on.
   void documentDidChange(const std::string& uri, std::string& text);
+  // The editor no longer holds the document: it follows its file again, and
+  // is unloaded when the file no longer holds a document (a new buffer
+  // closed unsaved).
+  void closeDocument(const std::string& uri);
   // Moves the documents as one simultaneous move: each pair's old path names
   // the document that was there before the call, or, when none was or it has
   // already moved, the one an earlier pair moved there. A document renamed to
@@ -57,7 +62,10 @@ class Workspace {
   IndexedDocument* getDocumentByUri(const std::string& uri) const;
   IndexedDocument* getDocument(const std::string& key) const;
   // The document with its syntax tree, meta blocks and comment lines, for the
-  // features that read them; null when no project holds the document.
+  // features that read them; null when no project holds the document. A
+  // closed document's syntax is parsed again when it was dropped, and kept
+  // while it is among the last four closed documents read: a request may
+  // read that many at once.
   const KobuDocument* parsedDocument(const std::string& uri);
   // The nearest project that holds the document: nested project folders
   // before the folders that hold them, fall-back projects last.
@@ -72,6 +80,8 @@ class Workspace {
   void unload(IndexedDocument* document);
   std::vector<KobuProject*> projectsHolding(const IndexedDocument& document) const;
   void addProject(std::unique_ptr<KobuProject> project, const std::string& rootKey);
+  // Keeps the syntax of the closed document among the few read last.
+  void keepSyntaxOf(const IndexedDocument& document);
 
   DialectManager dialectManager;
   // Parses on the host's thread.
@@ -83,4 +93,6 @@ class Workspace {
   std::vector<std::filesystem::path> workspaceRoots;
   std::map<std::string, std::vector<const KobuProject*>> projectsByRoot;
   std::vector<std::string> warnings;
+  // The keys of the closed documents whose syntax is kept, the latest read last.
+  std::vector<std::string> recentlyParsed;
 };

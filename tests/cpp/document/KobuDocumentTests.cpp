@@ -100,7 +100,7 @@ TEST(KobuDocumentTest, UpdateRebuildsEverythingFromTheNewText) {
   EXPECT_EQ(document->metaBlocks[0]->structureName, "Chapter");
   EXPECT_EQ(document->metaBlocks[0]->lineOffset, 1u);
   EXPECT_EQ(commentsOf(*document), (Comments{{0, 6}}));
-  EXPECT_EQ(document->utfMappings->utf8ToUtf16Mappings.size(), 5u);
+  EXPECT_EQ(document->utfMappings->rowCount(), 5u);
   EXPECT_EQ(document->utfMappings->utf8ToUtf16(4, 2).column, 1u);
 
   document->updateSource(document->source, testParser());
@@ -115,7 +115,7 @@ TEST(KobuDocumentTest, EmptyTextHasAnEmptyTreeAndNothingElse) {
   EXPECT_EQ(ts_node_end_byte(root), 0u);
   EXPECT_TRUE(document->metaBlocks.empty());
   EXPECT_TRUE(document->commentLines.empty());
-  EXPECT_TRUE(document->utfMappings->utf8ToUtf16Mappings.empty());
+  EXPECT_EQ(document->utfMappings->rowCount(), 0u);
 }
 
 TEST(KobuDocumentTest, MetaContextByLineCoversEachBlocksRows) {

@@ -29,18 +29,19 @@ TEST(UTF8toUTF16MappingTest, ExampleLineTables) {
   UTF8toUTF16Mapping mapping = mappingOf(exampleLine);
   const LineTable forward{0, 1, 1, 2, 2, 2, 2, 4, 5};
   EXPECT_EQ(mapping.lineUtf8ToUtf16Mapping(exampleLine), forward);
-  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 1u);
-  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], forward);
-  EXPECT_EQ(mapping.utf16ToUtf8Mappings[0], (LineTable{0, 1, 3, none, 7, 8}));
+  ASSERT_EQ(mapping.rowCount(), 1u);
+  EXPECT_EQ(mapping.forwardTable(0), forward);
+  EXPECT_EQ(mapping.reverseTable(0), (LineTable{0, 1, 3, none, 7, 8}));
 }
 
 TEST(UTF8toUTF16MappingTest, AsciiLinesKeepNoTable) {
   UTF8toUTF16Mapping mapping = mappingOf("plain\n" + exampleLine + "\n\nalso plain\r\n");
-  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 4u);
-  EXPECT_TRUE(mapping.utf8ToUtf16Mappings[0].empty());
-  EXPECT_FALSE(mapping.utf8ToUtf16Mappings[1].empty());
-  EXPECT_TRUE(mapping.utf8ToUtf16Mappings[2].empty());
-  EXPECT_TRUE(mapping.utf16ToUtf8Mappings[3].empty());
+  ASSERT_EQ(mapping.rowCount(), 4u);
+  EXPECT_TRUE(mapping.forwardTable(0).empty());
+  EXPECT_FALSE(mapping.forwardTable(1).empty());
+  EXPECT_TRUE(mapping.forwardTable(2).empty());
+  EXPECT_TRUE(mapping.reverseTable(3).empty());
+  EXPECT_TRUE(mapping.forwardTable(4).empty());
   EXPECT_EQ(mapping.utf8ToUtf16(3, 11).column, 11u);
 }
 
@@ -141,9 +142,9 @@ TEST(UTF8toUTF16MappingTest, ReportsEachInvalidOrTruncatedLineOnce) {
 
 TEST(UTF8toUTF16MappingTest, InvalidByteEndsItsLinesTable) {
   UTF8toUTF16Mapping mapping = mappingOf(asciiInvalidByteLines);
-  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), 2u);
-  EXPECT_EQ(mapping.utf8ToUtf16Mappings[0], (LineTable{0, 1}));
-  EXPECT_EQ(mapping.utf8ToUtf16Mappings[1], (LineTable{0, 0, 1}));
+  ASSERT_EQ(mapping.rowCount(), 2u);
+  EXPECT_EQ(mapping.forwardTable(0), (LineTable{0, 1}));
+  EXPECT_EQ(mapping.forwardTable(1), (LineTable{0, 0, 1}));
 }
 
 TEST(UTF8toUTF16MappingTest, ConvertsRangeEndsWithTheirOwnRows) {
@@ -231,7 +232,8 @@ TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
     }
     LineTable& lineForward = forward.emplace_back();
     LineTable& lineReverse = reverse.emplace_back();
-    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) continue;
     for (size_t i = 0; i < starts.size(); ++i) {
       uint32_t next = i + 1 < starts.size() ? starts[i + 1].first : static_cast<uint32_t>(line.size());
@@ -248,11 +250,11 @@ TEST(UTF8toUTF16MappingTest, AgreesWithAnIndependentEncoder) {
   testing::internal::CaptureStderr();
   mapping.buildMappings(text);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(mapping.utf8ToUtf16Mappings.size(), forward.size());
-  for (size_t row = 0; row < forward.size(); ++row) {
+  ASSERT_EQ(mapping.rowCount(), forward.size());
+  for (uint32_t row = 0; row < forward.size(); ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(mapping.utf8ToUtf16Mappings[row], forward[row]);
-    EXPECT_EQ(mapping.utf16ToUtf8Mappings[row], reverse[row]);
+    EXPECT_EQ(mapping.forwardTable(row), forward[row]);
+    EXPECT_EQ(mapping.reverseTable(row), reverse[row]);
   }
 }
 

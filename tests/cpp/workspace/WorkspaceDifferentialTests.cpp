@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -100,13 +101,26 @@ std::vector<std::string> texts(const WorkspaceEdit& edit) {
 Location empty() { return Location("", Range({0, 0}, {0, 0})); }
 
 // The answers of the features before the index: every request walks the
-// syntax trees of the documents of the requesting document's project.
+// syntax trees of the documents of the requesting document's project, each
+// parsed here from the text the workspace holds.
 class Walks {
  public:
   explicit Walks(Workspace& workspace) : workspace(workspace) {}
 
+  // The syntax of a document, parsed from its text once.
+  const KobuDocument* parsedDocument(const std::string& uri) {
+    auto found = parsed.find(uri);
+    if (found == parsed.end()) {
+      const IndexedDocument* document = workspace.getDocumentByUri(uri);
+      if (document == nullptr) return nullptr;
+      found = parsed.emplace(uri, std::make_unique<KobuDocument>(document->path(), document->document().source, parser))
+                  .first;
+    }
+    return found->second.get();
+  }
+
   std::string definition(const std::string& uri, const Position& position) {
-    const KobuDocument* document = workspace.parsedDocument(uri);
+    const KobuDocument* document = parsedDocument(uri);
     if (document == nullptr) return text(empty());
     const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
     const std::optional<TSNode> node =
@@ -131,7 +145,7 @@ class Walks {
   }
 
   std::vector<std::string> references(const std::string& uri, const Position& position, bool includeDeclaration) {
-    const KobuDocument* document = workspace.parsedDocument(uri);
+    const KobuDocument* document = parsedDocument(uri);
     if (document == nullptr) return {};
     const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
     if (!metaBlocks.first(ts_tree_root_node(document->tree.get()), point, TSPoint{point.row, point.column + 1})) {
@@ -203,7 +217,7 @@ class Walks {
       std::error_code error;
       const fs::path target = fs::weakly_canonical(newPath, error);
       for (const std::string& uri : uris) {
-        const KobuDocument* includer = workspace.parsedDocument(uri);
+        const KobuDocument* includer = parsedDocument(uri);
         const fs::path folder = includer->documentPath.parent_path();
         filenames.forEach(ts_tree_root_node(includer->tree.get()), [&](TSNode node, const std::string&, TSNode) {
           const fs::path written = includer->getNodeText(node);
@@ -234,7 +248,7 @@ class Walks {
     if (project == nullptr) return documents;
     std::vector<std::string> uris;
     for (const IndexedDocument* document : project->index().documents()) uris.push_back(document->uri());
-    for (const std::string& member : uris) documents.push_back(workspace.parsedDocument(member));
+    for (const std::string& member : uris) documents.push_back(parsedDocument(member));
     return documents;
   }
 
@@ -294,6 +308,8 @@ class Walks {
   }
 
   Workspace& workspace;
+  Parser parser;
+  std::map<std::string, std::unique_ptr<KobuDocument>> parsed;
   const NodeQuery places{"placesQuery",
                          "(filename) @p (short_inner_environment) @p (verbose_inner_environment_hash_end) @p "
                          "(verbose_inner_environment_at_end) @p (meta_block) @p"};
@@ -386,7 +402,7 @@ class WorkspaceDifferentialTest : public testing::Test {
         ASSERT_EQ(completion, walks.completion(documentUri, typeName)) << typeName;
         ASSERT_EQ(completion, fresh.completion(documentUri, typeName)) << typeName;
       }
-      const std::string source = engine->workspace.parsedDocument(documentUri)->source;
+      const std::string source = engine->workspace.getDocumentByUri(documentUri)->document().source;
       Position position(0, 0);
       for (size_t at = 0; at <= source.size(); ++at) {
         const std::string definition = engine->definition(documentUri, position);

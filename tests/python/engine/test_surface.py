@@ -24,6 +24,7 @@ ANALYZER = [
     ("folding_ranges", ["TextDocumentIdentifier"], "List[FoldingRange]"),
     ("document_did_change", ["TextDocumentIdentifier", "str"], "None"),
     ("open_document", ["TextDocumentIdentifier"], "None"),
+    ("close_document", ["TextDocumentIdentifier"], "None"),
     ("rename_files", ["List[Tuple[str, str]]"], "WorkspaceEdit"),
     ("did_delete_files", ["List[str]"], "None"),
     ("diagnose", ["TextDocumentIdentifier"], "List[Diagnostic]"),

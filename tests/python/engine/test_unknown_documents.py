@@ -25,6 +25,7 @@ REQUESTS = {
     "diagnose": ("analyzer.diagnose(document)", []),
     "document_did_change": ("analyzer.document_did_change(document, '.Section A\\n  label: a\\n')", None),
     "open_document": ("analyzer.open_document(document)", None),
+    "close_document": ("analyzer.close_document(document)", None),
     "rename_files": ("analyzer.rename_files([(document.uri, document.uri[:-4] + '-renamed.kob')])", {}),
     "did_delete_files": ("analyzer.did_delete_files([document.uri])", None),
 }

@@ -385,3 +385,23 @@ def test_a_path_that_holds_no_document_is_never_opened(load):
     s.analyzer.open_document(new)
     s.analyzer.document_did_change(new, ".Section N\n  label: n\n")
     assert s.folds("new.kob") == 1
+
+
+def test_a_closed_document_follows_its_file_and_an_unsaved_one_is_forgotten(load):
+    s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c")}))
+    a = kobuan.TextDocumentIdentifier(s.uri("a.kob"))
+    s.analyzer.open_document(a)
+    s.analyzer.document_did_change(a, defining("renamed"))
+    assert s.cite("c.kob") == EMPTY
+    s.analyzer.close_document(a)
+    assert s.cite("c.kob") == s.decl("a.kob")
+
+    new = kobuan.TextDocumentIdentifier(s.uri("new.kob"))
+    s.analyzer.open_document(new)
+    s.analyzer.document_did_change(new, ".Section N\n  label: new-label\n")
+    hash_labels = lambda: [item.label for item in s.analyzer.complete(kobuan.CompletionParams(
+        a, kobuan.Position(0, 0), kobuan.CompletionContext(kobuan.TriggerCharacter, "#")))]
+    assert "new-label" in hash_labels()
+    s.analyzer.close_document(new)
+    assert "new-label" not in hash_labels()
+    assert s.folds("new.kob") == 0
