@@ -22,7 +22,6 @@ void DialectManager::loadDialect(const std::string& path) {
   dialect = std::move(loaded.dialect);
   references = std::move(loaded.references);
   metas = std::move(loaded.metas);
-  referencingTypeNames = std::move(loaded.referencingTypeNames);
   referencesByTypeName = std::move(loaded.referencesByTypeName);
   metaKeysByTypeName = std::move(loaded.metaKeysByTypeName);
   referencedMetaKeys = std::move(loaded.referencedMetaKeys);
@@ -57,8 +56,7 @@ void DialectManager::buildMaps() {
   if (!dialect) {
     return;
   }
-  referencingTypeNames = collectReferencingTypeNames();
-  for (const std::string& name : referencingTypeNames) {
+  for (const std::string& name : collectReferencingTypeNames()) {
     std::vector<Reference>& resolved = referencesByTypeName[name];
     std::unordered_set<Reference> seen(resolved.begin(), resolved.end());
     const auto appendNew = [&](const std::vector<Reference>& candidates) {
@@ -107,8 +105,6 @@ void DialectManager::extractReferences(const MetaBlock& metaBlock, std::vector<R
     }
   }
 }
-
-const std::vector<std::string>& DialectManager::getReferencingTypeNames() const { return referencingTypeNames; }
 
 std::vector<std::string> DialectManager::collectReferencingTypeNames() const {
   std::vector<std::string> candidates;

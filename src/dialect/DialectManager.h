@@ -30,8 +30,6 @@ class DialectManager {
   // throws and leaves the previous dialect and every lookup on it in force.
   void loadDialect(const std::string& path);
 
-  // Each name once, in the order of first occurrence.
-  const std::vector<std::string>& getReferencingTypeNames() const;
   // Each reference once, in the order of first occurrence; empty for a name
   // that declares no references.
   const std::vector<Reference>& getPossibleReferencesByTypeName(const std::string& typeName) const;
@@ -63,7 +61,6 @@ class DialectManager {
 
   std::unique_ptr<Dialect> dialect;
   std::vector<MetaBlock> metas;
-  std::vector<std::string> referencingTypeNames;
   std::unordered_map<std::string, std::vector<Reference>> referencesByTypeName;
   std::unordered_map<std::string, std::vector<std::string>> metaKeysByTypeName;
   std::unordered_set<std::string> referencedMetaKeys;

@@ -97,12 +97,3 @@ Range KobuDocument::rangeOf(TSNode node, uint32_t rowOffset) const {
 bool KobuDocument::hasCrOnlyLineEnds() const {
   return source.find('\r') != std::string::npos && source.find('\n') == std::string::npos;
 }
-
-MetaContext* KobuDocument::getMetaContextByLine(unsigned int row) const {
-  for (const std::unique_ptr<MetaContext>& context : metaBlocks) {
-    const uint64_t lastRow =
-        uint64_t{context->lineOffset} + ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
-    if (context->lineOffset <= row && row <= lastRow) return context.get();
-  }
-  return nullptr;
-}

@@ -66,10 +66,6 @@ class KobuDocument {
   // so that it reads as one line.
   bool hasCrOnlyLineEnds() const;
 
-  // The first meta context whose rows, from its lineOffset through the end
-  // row of its YAML tree, contain the row; null if none does.
-  MetaContext* getMetaContextByLine(unsigned int row) const;
-
   // Null only while the syntax is dropped.
   TSTreePtr tree;
   std::vector<std::unique_ptr<MetaContext>> metaBlocks;

@@ -17,7 +17,7 @@ bool isAscii(std::string_view line) {
 
 void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
   lines.clear();
-  rows = 0;
+  uint32_t row = 0;
   std::size_t lineStart = 0;
   while (lineStart < text.size()) {
     std::size_t lineEnd = text.find('\n', lineStart);
@@ -26,9 +26,9 @@ void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
     if (!isAscii(line)) {
       LineTable forward = lineUtf8ToUtf16Mapping(std::string(line));
       LineTable reverse = reverseOf(forward);
-      lines.push_back(Line{rows, std::move(forward), std::move(reverse)});
+      lines.push_back(Line{row, std::move(forward), std::move(reverse)});
     }
-    ++rows;
+    ++row;
     lineStart = lineEnd + 1;
   }
   lines.shrink_to_fit();
@@ -144,5 +144,3 @@ void UTF8toUTF16Mapping::utf8ToUtf16(Range& range) const {
   range.start.character = convert(forwardTable(range.start.line), range.start.character);
   range.end.character = convert(forwardTable(range.end.line), range.end.character);
 }
-
-void UTF8toUTF16Mapping::utf8ToUtf16(Location& location) const { utf8ToUtf16(location.range); }

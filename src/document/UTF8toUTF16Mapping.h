@@ -46,11 +46,9 @@ class UTF8toUTF16Mapping {
   TSPoint utf8ToUtf16(unsigned int row, unsigned int column) const;
   TSPoint utf16ToUtf8(unsigned int row, unsigned int column) const;
   void utf8ToUtf16(Range& range) const;
-  void utf8ToUtf16(Location& location) const;
 
-  // The number of lines of the text, and each line's tables: empty for a
-  // line of ASCII only and for a row past the text.
-  uint32_t rowCount() const { return rows; }
+  // Each line's tables: empty for a line of ASCII only and for a row past the
+  // text.
   const LineTable& forwardTable(uint32_t row) const;
   const LineTable& reverseTable(uint32_t row) const;
 
@@ -68,5 +66,4 @@ class UTF8toUTF16Mapping {
 
   // The lines that hold more than ASCII, by row.
   std::vector<Line> lines;
-  uint32_t rows = 0;
 };

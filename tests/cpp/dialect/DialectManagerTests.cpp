@@ -72,7 +72,12 @@ bool isA(const std::exception& error) {
 
 // Every fact the manager answers about the rich dialect.
 void expectRichDialect(const DialectManager& manager) {
-  EXPECT_EQ(manager.getReferencingTypeNames(), (std::vector<std::string>{"ref", "@", "see", "parent"}));
+  EXPECT_EQ(manager.getReferencedMetaKeys("ref"), (std::vector<std::string>{"label", "id"}));
+  EXPECT_EQ(manager.getReferencedMetaKeys("see"), std::vector<std::string>{"label"});
+  EXPECT_EQ(manager.getReferencedMetaKeys("@"), std::vector<std::string>{"key"});
+  EXPECT_TRUE(manager.getReferencedMetaKeys("label").empty());
+  for (const char* metaKey : {"label", "id", "key"}) EXPECT_TRUE(manager.isReferencedMetaKey(metaKey)) << metaKey;
+  for (const char* name : {"see", "ref", "page", ""}) EXPECT_FALSE(manager.isReferencedMetaKey(name)) << name;
   EXPECT_EQ(manager.getPossibleReferencesByTypeName("ref"),
             (std::vector<Reference>{{"label", "", ""}, {"id", "", ""}}));
   EXPECT_EQ(manager.getPossibleReferencesByTypeName("@"), (std::vector<Reference>{{"key", "", ""}}));
@@ -124,7 +129,7 @@ TEST_F(DialectManagerTest, DerivesTypeNamesAndReferencesOnceEach) { expectRichDi
 TEST_F(DialectManagerTest, ManagersAreIndependent) {
   DialectManager other;
   load(rich);
-  EXPECT_TRUE(other.getReferencingTypeNames().empty());
+  EXPECT_TRUE(other.getPossibleReferencesByTypeName("ref").empty());
   other.loadDialect(write("other.yaml", header + "shorthands: {}\n"));
   expectRichDialect(manager);
 }
@@ -170,7 +175,6 @@ TEST_F(DialectManagerTest, AbsentShorthandsContributeNothing) {
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     const DialectManager& manager = load(header + testCase.shorthands);
-    EXPECT_EQ(manager.getReferencingTypeNames(), testCase.typeNames);
     EXPECT_TRUE(manager.getPossibleReferencesByTypeName("@").empty());
     EXPECT_EQ(manager.getPossibleReferencesByTypeName("#").size(), testCase.typeNames.size());
     EXPECT_TRUE(manager.references.empty());
@@ -182,8 +186,8 @@ TEST_F(DialectManagerTest, ASuccessfulLoadStartsAfresh) {
   expectRichDialect(load(rich));
 
   const DialectManager& manager = load(header + "shorthands: {}\n");
-  EXPECT_TRUE(manager.getReferencingTypeNames().empty());
   EXPECT_TRUE(manager.getPossibleReferencesByTypeName("ref").empty());
+  EXPECT_FALSE(manager.isReferencedMetaKey("label"));
   EXPECT_TRUE(manager.references.empty());
   EXPECT_EQ(manager.getDescription("document_part_type", "Chapter"), "");
 }
@@ -238,8 +242,8 @@ TEST_F(DialectManagerTest, AFailedLoadLeavesThePreviousDialectInForce) {
 
 TEST(DialectManagerBeforeLoadTest, AnswersEmptyWithoutADialect) {
   const DialectManager manager;
-  EXPECT_TRUE(manager.getReferencingTypeNames().empty());
   EXPECT_TRUE(manager.getPossibleReferencesByTypeName("ref").empty());
+  EXPECT_FALSE(manager.isReferencedMetaKey("label"));
   EXPECT_TRUE(manager.references.empty());
   EXPECT_TRUE(manager.getDescription("document_part_type", "Chapter").empty());
   EXPECT_TRUE(manager.getDescription("outer_environment_type", "note").empty());

@@ -100,7 +100,6 @@ TEST(KobuDocumentTest, UpdateRebuildsEverythingFromTheNewText) {
   EXPECT_EQ(document->metaBlocks[0]->structureName, "Chapter");
   EXPECT_EQ(document->metaBlocks[0]->lineOffset, 1u);
   EXPECT_EQ(commentsOf(*document), (Comments{{0, 6}}));
-  EXPECT_EQ(document->utfMappings->rowCount(), 5u);
   EXPECT_EQ(document->utfMappings->utf8ToUtf16(4, 2).column, 1u);
 
   document->updateSource(document->source, testParser());
@@ -115,27 +114,7 @@ TEST(KobuDocumentTest, EmptyTextHasAnEmptyTreeAndNothingElse) {
   EXPECT_EQ(ts_node_end_byte(root), 0u);
   EXPECT_TRUE(document->metaBlocks.empty());
   EXPECT_TRUE(document->commentLines.empty());
-  EXPECT_EQ(document->utfMappings->rowCount(), 0u);
-}
-
-TEST(KobuDocumentTest, MetaContextByLineCoversEachBlocksRows) {
-  auto document = documentFromText(workedExample);
-  ASSERT_EQ(document->metaBlocks.size(), 2u);
-  const MetaContext* section = document->metaBlocks[0].get();
-  const MetaContext* theorem = document->metaBlocks[1].get();
-  // Each block starts on the row of its heading and runs through the blank
-  // line after it, where its YAML text ends.
-  const struct {
-    unsigned row;
-    const MetaContext* context;
-  } cases[] = {
-      {0, nullptr}, {1, nullptr}, {2, section},  {3, section},  {4, section},  {5, nullptr},
-      {8, nullptr}, {9, theorem}, {10, theorem}, {11, theorem}, {12, nullptr}, {1000, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.row);
-    EXPECT_EQ(document->getMetaContextByLine(c.row), c.context);
-  }
+  EXPECT_EQ(document->utfMappings->utf16ToUtf8(0, 3).column, 3u);
 }
 
 TEST(KobuDocumentTest, SubstrCutsAtTheEndAndRefusesAStartBeyondIt) {

@@ -93,6 +93,16 @@ TEST(DocumentSlabTest, HoldsWhatEachConstructContributes) {
   EXPECT_EQ(rangeText(slab.includes[0].range), "0:9-0:18");
 }
 
+// Each block starts on the row of its heading and runs through the blank line
+// after it, where its YAML text ends.
+TEST(DocumentSlabTest, MetaBlocksSpanTheRowsOfTheirYamlText) {
+  auto document = documentFromText(workedExample);
+  const DocumentSlab slab(*document);
+  ASSERT_EQ(slab.metaBlocks.size(), 2u);
+  EXPECT_EQ(std::make_pair(slab.metaBlocks[0].firstRow, slab.metaBlocks[0].lastRow), std::make_pair(2u, 4u));
+  EXPECT_EQ(std::make_pair(slab.metaBlocks[1].firstRow, slab.metaBlocks[1].lastRow), std::make_pair(9u, 11u));
+}
+
 std::vector<std::string> lookupTexts() {
   std::vector<std::string> texts{workedExample};
   for (const auto& entry : std::filesystem::directory_iterator(KOBU_SOURCE_DIR "/fuzz/corpus")) {
@@ -114,13 +124,23 @@ struct Walked {
   std::string field;
 };
 
+// The first meta block whose rows, from its first through the last of its
+// YAML tree, hold the row.
+const MetaContext* metaContextAt(const KobuDocument& document, uint32_t row) {
+  for (const auto& context : document.metaBlocks) {
+    const uint32_t last = context->lineOffset + ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
+    if (context->lineOffset <= row && row <= last) return context.get();
+  }
+  return nullptr;
+}
+
 Walked walk(const KobuDocument& document, const NodeQuery& places, const TSQuery* fieldQuery, TSPoint point) {
   Walked walked;
   const TSPoint next{point.row, point.column + 1};
   if (const auto node = places.first(ts_tree_root_node(document.tree.get()), point, next)) {
     walked.node = std::string(ts_node_type(*node)) + "@" + std::to_string(ts_node_start_byte(*node));
   }
-  const MetaContext* context = document.getMetaContextByLine(point.row);
+  const MetaContext* context = metaContextAt(document, point.row);
   if (context == nullptr) return walked;
   const TSPoint relative{point.row - context->lineOffset, point.column};
   TSQueryCursorPtr cursor(ts_query_cursor_new());

@@ -193,8 +193,6 @@ class Walks {
 
   std::vector<std::string> completion(const std::string& uri, const std::string& typeName) {
     std::vector<std::string> values;
-    const std::vector<std::string>& names = workspace.dialect().getReferencingTypeNames();
-    if (std::find(names.begin(), names.end(), typeName) == names.end()) return values;
     for (const KobuDocument* other : projectOf(uri)) {
       for (const Reference& reference : workspace.dialect().getPossibleReferencesByTypeName(typeName)) {
         forEachDeclaration(*other, reference, [&](const MetaContext& context, TSNode value) {
@@ -290,7 +288,14 @@ class Walks {
   }
 
   std::optional<Field> fieldAt(const KobuDocument& document, TSPoint point) {
-    const MetaContext* context = document.getMetaContextByLine(point.row);
+    const MetaContext* context = nullptr;
+    for (const auto& block : document.metaBlocks) {
+      const uint32_t last = block->lineOffset + ts_node_end_point(ts_tree_root_node(block->tree.get())).row;
+      if (block->lineOffset <= point.row && point.row <= last) {
+        context = block.get();
+        break;
+      }
+    }
     if (context == nullptr) return std::nullopt;
     const TSPoint relative{point.row - context->lineOffset, point.column};
     TSQueryCursorPtr cursor(ts_query_cursor_new());
