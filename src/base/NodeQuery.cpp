@@ -1,8 +1,8 @@
 #include "base/NodeQuery.h"
 
 #include <cctype>
-#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/utils.h"
 
@@ -50,11 +50,29 @@ NodeQuery::NodeQuery(const std::string& queryName, const std::string& source) {
     ++at;
     patterns.emplace_back(std::move(type), name());
   }
+  const TSLanguage* language = tree_sitter_kobu();
+  patternOfSymbol.assign(ts_language_symbol_count(language), -1);
+  for (TSSymbol symbol = 0; symbol < patternOfSymbol.size(); ++symbol) {
+    const char* symbolName = ts_language_symbol_name(language, symbol);
+    for (size_t pattern = 0; pattern < patterns.size() && symbolName != nullptr; ++pattern) {
+      if (patterns[pattern].first == symbolName) {
+        patternOfSymbol[symbol] = static_cast<int>(pattern);
+        break;
+      }
+    }
+  }
 }
 
-const std::string* NodeQuery::captureFor(const char* type) const {
+const std::string* NodeQuery::captureFor(TSNode node) const {
+  const TSSymbol symbol = ts_node_symbol(node);
+  if (symbol < patternOfSymbol.size()) {
+    const int pattern = patternOfSymbol[symbol];
+    return pattern < 0 ? nullptr : &patterns[pattern].second;
+  }
+  // The runtime's own symbols, such as ERROR, lie past the grammar's.
+  const std::string_view type = ts_node_type(node);
   for (const auto& [patternType, capture] : patterns) {
-    if (std::strcmp(patternType.c_str(), type) == 0) return &capture;
+    if (patternType == type) return &capture;
   }
   return nullptr;
 }

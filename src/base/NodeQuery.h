@@ -41,7 +41,7 @@ class NodeQuery {
 
  private:
   // The capture name of the node's type, or null when no pattern has it.
-  const std::string* captureFor(const char* type) const;
+  const std::string* captureFor(TSNode node) const;
 
   template <typename Visit>
   void walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visit& visit) const;
@@ -50,6 +50,10 @@ class NodeQuery {
 
   // (node type, capture name) in pattern order.
   std::vector<std::pair<std::string, std::string>> patterns;
+  // By symbol of the grammar, the first pattern whose type is the symbol's
+  // name, or -1: the walk compares numbers, not names, at every node.
+  // Several symbols may bear one name.
+  std::vector<int> patternOfSymbol;
 };
 
 template <typename Visit>
@@ -61,7 +65,7 @@ void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visi
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const bool inside = range == nullptr || intersects(node, *range);
     if (inside) {
-      if (const std::string* capture = captureFor(ts_node_type(node))) {
+      if (const std::string* capture = captureFor(node)) {
         if (!visit(node, *capture, ancestors.back())) break;
       }
       if (ts_tree_cursor_goto_first_child(&cursor)) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,15 +43,21 @@ void DocumentFile::readFrom(const std::filesystem::path& path) {
   if (!S_ISREG(status.st_mode))
     return refuse(S_ISDIR(status.st_mode) ? "a folder, not a document" : "not a regular file");
   if (static_cast<std::uintmax_t>(status.st_size) > sizeLimit) return refuse("larger than 64 MiB");
-  text.reserve(static_cast<size_t>(status.st_size));
-  char chunk[1 << 16];
+  // Read straight into the text; one byte more than the size shows whether
+  // the file grew meanwhile.
+  size_t size = 0;
+  text.resize(static_cast<size_t>(status.st_size) + 1);
   for (;;) {
-    const ssize_t count = ::read(file.fd, chunk, sizeof chunk);
+    if (size == text.size()) {
+      // A file that grows while it is read is held to the same limit.
+      if (text.size() > sizeLimit) return refuse("larger than 64 MiB");
+      text.resize(std::min<size_t>(text.size() * 2, sizeLimit + 1));
+    }
+    const ssize_t count = ::read(file.fd, text.data() + size, text.size() - size);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return fail(std::strerror(errno));
     if (count == 0) break;
-    // A file that grows while it is read is held to the same limit.
-    if (text.size() + static_cast<size_t>(count) > sizeLimit) return refuse("larger than 64 MiB");
-    text.append(chunk, static_cast<size_t>(count));
+    size += static_cast<size_t>(count);
   }
+  text.resize(size);
 }

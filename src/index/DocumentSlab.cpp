@@ -7,6 +7,7 @@
 #include "base/utils.h"
 #include "document/KobuDocument.h"
 
+extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
 
 namespace {
@@ -36,6 +37,35 @@ const TSQuery* fieldQuery() {
   static const TSQueryPtr query =
       utils::compileQuery(tree_sitter_yaml(), "fieldQuery", MetaContext::metaFieldQueryString);
   return query.get();
+}
+
+// What the walk takes from a node, by the node's type.
+enum class Kind : uint8_t { Other, DocumentPart, MetaBlock, ShortInnerEnvironment, HashLabel, AtLabel, FileName };
+
+// By symbol of the grammar: the walk compares numbers, not names, at every
+// node. Several symbols may bear one name.
+Kind kindOf(TSNode node) {
+  static const std::vector<Kind> kinds = [] {
+    const std::pair<const char*, Kind> named[] = {
+        {"document_part", Kind::DocumentPart},
+        {"meta_block", Kind::MetaBlock},
+        {"short_inner_environment", Kind::ShortInnerEnvironment},
+        {"verbose_inner_environment_hash_end", Kind::HashLabel},
+        {"verbose_inner_environment_at_end", Kind::AtLabel},
+        {"filename", Kind::FileName},
+    };
+    const TSLanguage* language = tree_sitter_kobu();
+    std::vector<Kind> table(ts_language_symbol_count(language), Kind::Other);
+    for (TSSymbol symbol = 0; symbol < table.size(); ++symbol) {
+      const char* name = ts_language_symbol_name(language, symbol);
+      for (const auto& [type, kind] : named) {
+        if (name != nullptr && std::strcmp(name, type) == 0) table[symbol] = kind;
+      }
+    }
+    return table;
+  }();
+  const TSSymbol symbol = ts_node_symbol(node);
+  return symbol < kinds.size() ? kinds[symbol] : Kind::Other;
 }
 
 // The nodes that may own a meta block.
@@ -71,32 +101,41 @@ class Collector {
 
  private:
   void visit(TSNode node, TSNode parent) {
-    const char* type = ts_node_type(node);
-    if (std::strcmp(type, "document_part") == 0) {
-      addStructure(node);
-    } else if (std::strcmp(type, "meta_block") == 0) {
-      addMetaBlock(node, parent);
-    } else if (std::strcmp(type, "short_inner_environment") == 0) {
-      const std::optional<TSNode> body = utils::getChild(node, "short_inner_environment_body");
-      InlineSite& site = addInline(node, document.childText(node, "short_inner_environment_type"));
-      if (body) {
-        site.value = document.getNodeText(*body);
-        site.hasValue = true;
-        site.valueRange = document.rangeOf(*body);
+    switch (kindOf(node)) {
+      case Kind::DocumentPart:
+        addStructure(node);
+        break;
+      case Kind::MetaBlock:
+        addMetaBlock(node, parent);
+        break;
+      case Kind::ShortInnerEnvironment: {
+        const std::optional<TSNode> body = utils::getChild(node, "short_inner_environment_body");
+        InlineSite& site = addInline(node, document.childText(node, "short_inner_environment_type"));
+        if (body) {
+          site.value = document.getNodeText(*body);
+          site.hasValue = true;
+          site.valueRange = document.rangeOf(*body);
+        }
+        break;
       }
-    } else if (std::strcmp(type, "verbose_inner_environment_hash_end") == 0 ||
-               std::strcmp(type, "verbose_inner_environment_at_end") == 0) {
-      const bool hash = std::strcmp(type, "verbose_inner_environment_hash_end") == 0;
-      InlineSite& site = addInline(node, hash ? "#" : "@");
-      site.value = document.getNodeText(node);
-      site.hasValue = true;
-      site.valueRange = document.rangeOf(node);
-    } else if (std::strcmp(type, "filename") == 0) {
-      IncludeSite& site = slab.includes.emplace_back();
-      site.fileName = document.getNodeText(node);
-      site.start = ts_node_start_point(node);
-      site.end = ts_node_end_point(node);
-      site.range = document.rangeOf(node);
+      case Kind::HashLabel:
+      case Kind::AtLabel: {
+        InlineSite& site = addInline(node, kindOf(node) == Kind::HashLabel ? "#" : "@");
+        site.value = document.getNodeText(node);
+        site.hasValue = true;
+        site.valueRange = document.rangeOf(node);
+        break;
+      }
+      case Kind::FileName: {
+        IncludeSite& site = slab.includes.emplace_back();
+        site.fileName = document.getNodeText(node);
+        site.start = ts_node_start_point(node);
+        site.end = ts_node_end_point(node);
+        site.range = document.rangeOf(node);
+        break;
+      }
+      case Kind::Other:
+        break;
     }
   }
 
