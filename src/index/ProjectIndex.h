@@ -64,8 +64,6 @@ class ProjectIndex {
     std::unordered_map<std::string, Sites> byValue;
   };
 
-  template <typename Change>
-  void forEachPosting(const IndexedDocument& document, Change&& change);
   static bool matches(const Reference& reference, const Declaration& declaration);
 
   const DialectManager& dialect;

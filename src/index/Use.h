@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "base/Protocol.h"
 #include "index/FieldSite.h"
 #include "index/IndexedDocument.h"
@@ -16,7 +14,5 @@ struct Use {
   const FieldSite* field;
   const InlineSite* inlineSite;
 
-  const std::string& typeName() const { return field != nullptr ? field->key : inlineSite->typeName; }
-  const std::string& value() const { return field != nullptr ? field->value : inlineSite->value; }
   const Range& range() const { return field != nullptr ? field->valueRange : inlineSite->valueRange; }
 };
