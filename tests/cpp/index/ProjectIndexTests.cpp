@@ -15,16 +15,7 @@ namespace {
 
 // One environment per structure filter; "twice" serves two references, the
 // "see" field and "#" refer to any label, "@" to the "key" field.
-const std::string referencingDialect = dialectHeader + R"(document_parts:
-  - name: Section
-    description: A section.
-    meta_block:
-      optional_fields:
-        - name: see
-          references:
-            - meta_key: label
-environments:
-  - {name: emph, description: Emphasis.}
+const std::string referencingDialect = dialectHeader + R"(  - {name: emph, description: Emphasis.}
   - {name: ref, description: Any label., references: [{meta_key: label}]}
   - {name: partref, description: d, references: [{meta_key: label, structure_type: document_part}]}
   - {name: kobref, description: d, references: [{meta_key: label, structure_type: kobject}]}
@@ -40,6 +31,14 @@ environments:
   - name: twice
     description: d
     references: [{meta_key: label, structure_type: document_part}, {meta_key: label}]
+document_parts:
+  - name: Section
+    description: A section.
+    meta_block:
+      optional_fields:
+        - name: see
+          references:
+            - meta_key: label
 shorthands:
   hash:
     description: A label.
@@ -130,7 +129,7 @@ class ProjectIndexTest : public testing::Test {
 };
 
 TEST_F(ProjectIndexTest, ADialectWithoutReferencingTypeNamesIndexesNothing) {
-  load(dialectHeader + "environments:\n  - {name: ref, description: Not a reference.}\nshorthands: {}\n");
+  load(dialectHeader + "  - {name: ref, description: Not a reference.}\nshorthands: {}\n");
   index.reindex();
   add(structures);
   for (const char* name : {"ref", "label", "#", "@"}) {

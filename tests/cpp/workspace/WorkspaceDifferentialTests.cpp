@@ -32,18 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string dialectText = dialectHeader + R"(document_parts:
+const std::string dialectText = dialectHeader + R"(  - {name: ref, description: r, references: [{meta_key: label}]}
+  - {name: eqref, description: e, references: [{meta_key: label, structure_type: kobject}]}
+  - {name: figref, description: f, references: [{meta_key: label, structure_name: Figure}, {meta_key: caption}]}
+  - {name: emph, description: e}
+document_parts:
   - name: Section
     description: s
     meta_block:
       optional_fields:
         - name: see
           references: [{meta_key: label}]
-environments:
-  - {name: ref, description: r, references: [{meta_key: label}]}
-  - {name: eqref, description: e, references: [{meta_key: label, structure_type: kobject}]}
-  - {name: figref, description: f, references: [{meta_key: label, structure_name: Figure}, {meta_key: caption}]}
-  - {name: emph, description: e}
 shorthands:
   hash:
     description: h
@@ -55,16 +54,16 @@ shorthands:
 
 // Another reading of the same texts: "see" and "#" name captions, "ref" only
 // labels of sections.
-const std::string otherDialectText = dialectHeader + R"(document_parts:
+const std::string otherDialectText =
+    dialectHeader + R"(  - {name: ref, description: r, references: [{meta_key: label, structure_name: Section}]}
+  - {name: emph, description: e, references: [{meta_key: label}]}
+document_parts:
   - name: Section
     description: s
     meta_block:
       optional_fields:
         - name: see
           references: [{meta_key: caption}]
-environments:
-  - {name: ref, description: r, references: [{meta_key: label, structure_name: Section}]}
-  - {name: emph, description: e, references: [{meta_key: label}]}
 shorthands:
   hash:
     description: h

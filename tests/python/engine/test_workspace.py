@@ -324,7 +324,8 @@ def test_each_analyzer_has_its_own_dialect_and_a_new_one_reaches_loaded_document
     s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c")}))
     plain = tmp_path / "plain.yaml"
     plain.write_text("name: plain\nversion_code: 1\nversion_name: one\ndescription: No references.\n"
-                     "implicit_outer_environment: quote\nshorthands: {}\n", encoding="utf-8")
+                     "implicit_outer_environment: quote\nenvironments:\n  - {name: quote, description: A quote.}\n"
+                     "shorthands: {}\n", encoding="utf-8")
     assert s.cite("c.kob") == s.decl("a.kob")
 
     other = kobuan.KobuAnalyzer()
