@@ -80,6 +80,9 @@ void Workspace::loadWorkspace(const std::string& rootUri) {
   loaded.push_back(std::move(fallBack));
 
   for (auto& project : loaded) addProject(std::move(project), rootKey);
+  // Nested projects held some documents twice.
+  std::sort(released.begin(), released.end());
+  released.erase(std::unique(released.begin(), released.end()), released.end());
   for (IndexedDocument* document : released) {
     if (projectsHolding(*document).empty()) documents.erase(utils::pathKey(document->path()));
   }

@@ -368,7 +368,7 @@ class WorkspaceDifferentialTest : public testing::Test {
     std::ofstream(dialect) << dialectText;
     for (const char* kobfile : {"book/Kobfile", "book/part/Kobfile", "other/Kobfile"}) write(kobfile, "");
     for (const char* file : {"book/a.kob", "book/b.kob", "book/part/c.kob", "book/part/deep/d.kob",
-                             "book/part/deep/e.kob", "loose/f.kob", "g.kob", "other/h.kob"}) {
+                             "book/part/deep/e.kob", "loose/f.kob", "g.kob", "other/h.kob", "book/part/i.kob"}) {
       write(file, generated.document({"b.kob", "part/c.kob", "../a.kob", "deep/d.kob", "../../b.kob"}));
     }
     engine = std::make_unique<Engine>(dialect, root);
@@ -472,6 +472,8 @@ TEST_F(WorkspaceDifferentialTest, AnswersStayInStepWithEveryChange) {
 
   write("book/b.kob", ".include a.kob\n.include part/deep/d.kob\n\n" + generated.document({"a.kob"}));
   fs::remove(root / "g.kob");
+  // Held by two projects, then by none.
+  fs::remove(root / "book/part/i.kob");
   engine->workspace.loadWorkspace(utils::pathToUri(root));
   expectInStep("loaded again");
 
