@@ -46,6 +46,7 @@ PYBIND11_MODULE(kobuan, m) {
       .def("set_dialect", &KobuAnalyzer::setDialect, unlocked)
       .def("load_workspace", &KobuAnalyzer::loadWorkspace, unlocked)
       .def("load_warnings", &KobuAnalyzer::loadWarnings, unlocked)
+      .def("dialect_warnings", &KobuAnalyzer::dialectWarnings, unlocked)
       .def("hover", &KobuAnalyzer::hover, unlocked)
       .def("semantic_tokens", &KobuAnalyzer::semanticTokens, unlocked)
       .def("go_to_definition", &KobuAnalyzer::goToDefinition, unlocked)

@@ -49,14 +49,15 @@ def main(argv: Optional[list[str]] = None) -> int:
         return USAGE_ERROR
 
 
-def _start_engine(dialect: Optional[Path]):
+def _start_engine(command: str, dialect: Optional[Path]):
     """The engine's analyzer, with `dialect` loaded when one is given."""
     if dialect is not None:
         require_dialect_file(dialect)
     kobuan = import_engine()
     analyzer = kobuan.KobuAnalyzer()
     if dialect is not None:
-        load_dialect(analyzer, dialect)
+        for warning in load_dialect(analyzer, dialect):
+            print(f"kobu {command}: warning: {warning}", file=sys.stderr)
     return analyzer
 
 
@@ -64,7 +65,7 @@ def _check(dialect: Path, paths: list[Path]) -> int:
     missing = [str(path) for path in paths if not path.exists()]
     if missing:
         raise UsageError(f"no such file or folder: {', '.join(missing)}")
-    analyzer = _start_engine(dialect)
+    analyzer = _start_engine("check", dialect)
     # Imported only once the engine loads: the module imports kobuan.
     from kobu import check
 
@@ -80,7 +81,7 @@ def _serve(dialect: Optional[Path]) -> int:
     # ordinary events included, but not pygls's report of every message it sends.
     logging.basicConfig(stream=sys.stderr, level=logging.INFO, format="kobu serve: %(levelname)s: %(message)s")
     logging.getLogger("pygls").setLevel(logging.WARNING)
-    analyzer = _start_engine(dialect)
+    analyzer = _start_engine("serve", dialect)
     # Imported only once the engine loads: the module imports kobuan.
     from kobu import server
 

@@ -43,11 +43,13 @@ def require_dialect_file(dialect: Path) -> None:
         raise UsageError(f"dialect file not found: {dialect}")
 
 
-def load_dialect(analyzer, dialect: Path) -> None:
-    """Makes `dialect` the active dialect, or raises `UsageError` with the reason."""
+def load_dialect(analyzer, dialect: Path) -> list[str]:
+    """Makes `dialect` the active dialect, or raises `UsageError` with the
+    reason; returns what the file gets wrong without failing, for the user."""
     require_dialect_file(dialect)
     try:
         analyzer.set_dialect(str(dialect.resolve()))
     except Exception as error:
         # The engine's message names what is wrong in the file.
         raise UsageError(f"cannot load dialect {dialect}: {error}") from None
+    return [f"dialect {dialect}: {warning}" for warning in analyzer.dialect_warnings()]

@@ -54,7 +54,9 @@ def _client_dialect(ls: KobuLanguageServer, options) -> Path:
     if isinstance(named, str):
         dialect = Path(named).expanduser()
         try:
-            load_dialect(ls.analyzer, dialect)
+            for warning in load_dialect(ls.analyzer, dialect):
+                logger.warning("%s", warning)
+                ls.show_message(f"Kobu: {warning}", types.MessageType.Warning)
             return dialect
         except UsageError as error:
             logger.error("%s", error)

@@ -23,6 +23,8 @@ void KobuAnalyzer::loadWorkspace(const std::string& rootUri) { workspace.loadWor
 
 std::vector<std::string> KobuAnalyzer::loadWarnings() const { return workspace.loadWarnings(); }
 
+std::vector<std::string> KobuAnalyzer::dialectWarnings() const { return workspace.dialect().getWarnings(); }
+
 std::string KobuAnalyzer::hover(const TextDocumentPositionParams& params) { return hoverer->hover(params); }
 
 std::vector<uint32_t> KobuAnalyzer::semanticTokens(const TextDocumentIdentifier& identifier) {

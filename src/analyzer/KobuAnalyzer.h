@@ -30,6 +30,7 @@ class KobuAnalyzer {
   void setDialect(const std::string& path);
   void loadWorkspace(const std::string& rootUri);
   std::vector<std::string> loadWarnings() const;
+  std::vector<std::string> dialectWarnings() const;
 
   std::string hover(const TextDocumentPositionParams& params);
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);

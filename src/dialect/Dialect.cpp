@@ -54,11 +54,15 @@ void Dialect::deserialize(const YAML::Node& root) {
     atShorthand = readShorthand(reader, shorthands, "at");
   });
 
+  // Nothing reads the implicit environment's entry, and dialects in use name
+  // one they do not declare: that is worth a warning, not a refusal.
+  reader.checkName(root, "implicit_outer_environment", implicitOuterEnvironment, NameSyntax::Kind::EnvironmentType);
   const bool known = std::any_of(environments.begin(), environments.end(), [&](const auto& environment) {
     return environment->name == implicitOuterEnvironment;
   });
   if (!known) {
-    reader.fail(root["implicit_outer_environment"], "implicit_outer_environment names no environment of the dialect: " +
+    reader.warn(root["implicit_outer_environment"], "implicit_outer_environment names no environment of the dialect: " +
                                                         DialectReader::quoted(implicitOuterEnvironment));
   }
+  warnings = reader.warnings();
 }

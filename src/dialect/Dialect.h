@@ -18,7 +18,8 @@ class Dialect {
  public:
   // Throws std::runtime_error naming the place and the fault of the first
   // entry that is missing, of the wrong type, unknown, repeated, not valid
-  // UTF-8 or not writable in a document (see DialectReader).
+  // UTF-8 or not writable in a document (see DialectReader). Faults that do
+  // not stop the dialect from working go to `warnings`, in the same form.
   void deserialize(const YAML::Node& root);
 
   std::string name;
@@ -32,4 +33,5 @@ class Dialect {
   // Empty when the file declares no such shorthand.
   std::shared_ptr<Shorthand> hashShorthand;
   std::shared_ptr<Shorthand> atShorthand;
+  std::vector<std::string> warnings;
 };

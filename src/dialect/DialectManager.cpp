@@ -27,6 +27,10 @@ void DialectManager::loadDialect(const std::string& path) {
   referencedMetaKeys = std::move(loaded.referencedMetaKeys);
 }
 
+std::vector<std::string> DialectManager::getWarnings() const {
+  return dialect ? dialect->warnings : std::vector<std::string>{};
+}
+
 void DialectManager::collectReferencesAndMetas() {
   if (!dialect) {
     return;

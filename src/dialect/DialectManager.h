@@ -41,6 +41,8 @@ class DialectManager {
   // The description of the element named `name` in the list that a Kobu type
   // node of `nodeType` draws from; empty when there is none.
   std::string getDescription(const std::string& nodeType, const std::string& name) const;
+  // What the active dialect's file gets wrong without it failing to load.
+  std::vector<std::string> getWarnings() const;
 
   // Every reference of the active dialect: each environment's own and those of
   // every meta-block field. The shorthands' own references are not among them.

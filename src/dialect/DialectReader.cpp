@@ -98,6 +98,10 @@ void DialectReader::fail(const YAML::Node& at, const std::string& problem) const
   throw std::runtime_error(where() + location(at) + ": " + problem);
 }
 
+void DialectReader::warn(const YAML::Node& at, const std::string& problem) {
+  recorded.push_back(where() + location(at) + ": " + problem);
+}
+
 std::string DialectReader::where() const {
   std::string result;
   for (const Place& place : places) {

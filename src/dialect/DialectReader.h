@@ -78,6 +78,9 @@ class DialectReader {
   void claim(Claims& claims, const std::string& name, const YAML::Node& at, const std::string& what);
 
   [[noreturn]] void fail(const YAML::Node& at, const std::string& problem) const;
+  // Records a fault that does not stop the dialect from working, in the same form.
+  void warn(const YAML::Node& at, const std::string& problem);
+  const std::vector<std::string>& warnings() const { return recorded; }
 
   // Text from the file as messages show it: quoted, valid UTF-8 and short.
   static std::string quoted(const std::string& text);
@@ -98,6 +101,7 @@ class DialectReader {
   void count(const YAML::Node& at, std::size_t entries, std::size_t textBytes);
 
   std::vector<Place> places;
+  std::vector<std::string> recorded;
   std::size_t entries = 0;
   std::size_t textBytes = 0;
   NameSyntax names;

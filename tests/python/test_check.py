@@ -99,14 +99,11 @@ environments:
         (REQUIRED + "  - name: ^quote\n    description: Again.\nshorthands: {}\n",
          "environments[1] (quote){at}: the environment 'quote' is declared twice "
          "(first in environments[0] (quote) at line 7, column 11)"),
-        (REQUIRED.replace("implicit_outer_environment: quote", "implicit_outer_environment: ^paragraph")
-         + "shorthands: {}\n",
-         "top level{at}: implicit_outer_environment names no environment of the dialect: 'paragraph'"),
         (REQUIRED + "shorthands:\n  hash:\n    description: ^A label \udce9.\n",
          "shorthands.hash{at}: 'description' is not valid UTF-8: '\\xE9' at byte 8"),
     ],
     ids=["not-yaml", "missing-name", "missing-shorthands", "part-without-description", "fragile-not-boolean",
-         "misspelt-key", "unwritable-name", "duplicate-name", "unknown-implicit-environment", "not-utf8"],
+         "misspelt-key", "unwritable-name", "duplicate-name", "not-utf8"],
 )
 def test_a_malformed_dialect_is_refused_with_its_place(kobu, repo, tmp_path, dialect, message):
     marks = Annotations(dialect)
@@ -117,6 +114,19 @@ def test_a_malformed_dialect_is_refused_with_its_place(kobu, repo, tmp_path, dia
     assert (finished.returncode, finished.stdout) == (2, "")
     at = f" at line {line + 1}, column {character + 1}"
     assert finished.stderr == f"kobu check: cannot load dialect {path}: {message.format(at=at)}\n"
+
+
+def test_a_dialect_naming_an_undeclared_implicit_environment_loads_with_a_warning(kobu, repo, tmp_path):
+    marks = Annotations(REQUIRED.replace("implicit_outer_environment: quote", "implicit_outer_environment: ^indented")
+                        + "shorthands: {}\n")
+    line, character = marks.point()
+    path = tmp_path / "dialect.yaml"
+    path.write_text(marks.text, encoding="utf-8")
+    finished = kobu.run("check", "--dialect", path, repo.example)
+    assert (finished.returncode, finished.stdout.endswith(": no errors\n")) == (0, True), finished.stderr
+    assert finished.stderr == (f"kobu check: warning: dialect {path}: top level at line {line + 1}, column "
+                               f"{character + 1}: implicit_outer_environment names no environment of the dialect: "
+                               "'indented'\n")
 
 
 def bomb() -> str:

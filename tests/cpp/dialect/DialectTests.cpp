@@ -171,11 +171,13 @@ TEST(DialectTest, EachFaultIsRefusedWithItsPlace) {
        "kobjects[0] (Figure).meta_block.optional_fields[0] (label)",
        "the field 'label' is declared twice (first in kobjects[0] (Figure).meta_block.required_fields[0] (label)"
        "{first})"},
-      {"implicit outer environment that is not declared",
-       "name: t\nversion_code: 1\nversion_name: v\ndescription: d\nimplicit_outer_environment: ‸quote\n"
+      {"implicit outer environment that cannot be written",
+       "name: t\nversion_code: 1\nversion_name: v\ndescription: d\nimplicit_outer_environment: ‸Block Quote\n"
        "environments: [{name: paragraph, description: d}]\n" +
            end,
-       "top level", "implicit_outer_environment names no environment of the dialect: 'quote'"},
+       "top level",
+       "the implicit_outer_environment 'Block Quote' cannot be written in a document: an environment's type is a "
+       "lowercase letter followed by ASCII letters, digits, '_' or '-'"},
       {"a description that is not UTF-8", header + "  - {name: ref, description: ‸caf\xE9}\n" + end,
        "environments[1] (ref)", "'description' is not valid UTF-8: '\\xE9' at byte 3"},
       {"a name that is not UTF-8", header + "document_parts:\n  - {name: ‸Caf\xC3, description: d}\n" + end,
@@ -250,6 +252,19 @@ TEST(DialectTest, AliasesExpandOnlyWithinTheLimits) {
   EXPECT_NE(text.find(": the dialect expands to more than 64 MiB of text (each use of an alias counts as a copy)"),
             std::string::npos)
       << text;
+}
+
+TEST(DialectTest, AnUndeclaredImplicitOuterEnvironmentIsOnlyAWarning) {
+  const Marked marked = mark(
+      "name: t\nversion_code: 1\nversion_name: v\ndescription: d\nimplicit_outer_environment: ‸indented\n"
+      "environments: [{name: ref, description: d}]\n" +
+      end);
+  const Dialect dialect = read(marked.text);
+  EXPECT_EQ(dialect.implicitOuterEnvironment, "indented");
+  EXPECT_EQ(dialect.warnings, std::vector<std::string>{"top level" + marked.at +
+                                                       ": implicit_outer_environment names no environment of the "
+                                                       "dialect: 'indented'"});
+  EXPECT_TRUE(read(header + end).warnings.empty());
 }
 
 TEST(DialectTest, ScalarsAreReadAsWritten) {

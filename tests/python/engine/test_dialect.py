@@ -77,9 +77,9 @@ BAD_DIALECTS = {
         "name: Figure", "name: Theorem")), RuntimeError, "the kobject 'Theorem' is declared twice"),
     "unknown-key": (lambda tmp_path: write(tmp_path, "d.yaml", TEST_DIALECT.replace(
         "    fragile: true\n", "    fragil: true\n")), RuntimeError, "unknown key 'fragil'"),
-    "unknown-implicit": (lambda tmp_path: write(tmp_path, "d.yaml", TEST_DIALECT.replace(
-        "implicit_outer_environment: note", "implicit_outer_environment: aside")), RuntimeError,
-        "implicit_outer_environment names no environment of the dialect: 'aside'"),
+    "unwritable-implicit": (lambda tmp_path: write(tmp_path, "d.yaml", TEST_DIALECT.replace(
+        "implicit_outer_environment: note", "implicit_outer_environment: side note")), RuntimeError,
+        "the implicit_outer_environment 'side note' cannot be written"),
     "alias-bomb": (lambda tmp_path: write(tmp_path, "d.yaml", alias_bomb()), RuntimeError,
                    "expands to more than 250000 entries"),
 }
@@ -119,3 +119,14 @@ def test_a_refused_dialect_changes_nothing(load, tmp_path, make, error, message)
                                                                           loaded.position("a.kob", "use")))
     assert span(definition.range) == ((1, 9), (1, 14))
 
+
+
+def test_an_undeclared_implicit_environment_is_a_warning(load, tmp_path):
+    loaded = load(DOCUMENTS)
+    assert loaded.analyzer.dialect_warnings() == []
+    loaded.analyzer.set_dialect(write(tmp_path, "d.yaml", TEST_DIALECT.replace(
+        "implicit_outer_environment: note", "implicit_outer_environment: aside")))
+    [warning] = loaded.analyzer.dialect_warnings()
+    assert warning.startswith("top level at line ")
+    assert warning.endswith(": implicit_outer_environment names no environment of the dialect: 'aside'")
+    assert loaded.analyzer.hover(loaded.at("a.kob")) == "A section of the document."

@@ -15,6 +15,7 @@ ANALYZER = [
     ("set_dialect", ["str"], "None"),
     ("load_workspace", ["str"], "None"),
     ("load_warnings", [], "List[str]"),
+    ("dialect_warnings", [], "List[str]"),
     ("hover", ["TextDocumentPositionParams"], "str"),
     ("semantic_tokens", ["TextDocumentIdentifier"], "List[int]"),
     ("go_to_definition", ["DefinitionParams"], "Location"),
