@@ -20,8 +20,8 @@ module.exports = grammar({
     $.text,
     // The verbatim body of a fragile outer environment.
     $.fragile_outer_environment_body,
-    // One or more comment lines: lines starting with "%" at column 0.
-    $._comment,
+    // A comment line: a line starting with "%", with its line break.
+    $.comment,
     // The dot suffix after a verbose inner environment type, as in "x".ref.fig1.
     $.verbose_inner_environment_meta,
     // One level (two spaces) deeper.
@@ -37,11 +37,14 @@ module.exports = grammar({
     // The '"' that closes a verbose inner environment: one followed by an end the
     // environment accepts (".type", "@label" or "#label"), as long as one is open.
     $._closing_quote,
+    // Whitespace that belongs to the line structure before a comment line but
+    // lies after it: the rest of the indentation or blank lines it interrupts.
+    $._ex_rest,
     // Never produced; valid only during error recovery, which the scanner reads as that signal.
     $.error_sentinel,
   ],
 
-  extras: $ => [$._comment],
+  extras: $ => [$.comment, $._ex_rest],
 
   // Hidden rules that only choose or group, spliced into their users so that
   // the parser spends no reduction on them.

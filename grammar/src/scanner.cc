@@ -13,28 +13,36 @@
 //   `_ex_multi_empty_line` when it holds two or more. Dedents end before the
 //   blank lines that follow them, so the blank lines are scanned again as a
 //   separator by the next call.
-// - Comment lines ("%" in column 0) are an extra of their own, and any comment
-//   lines right after a consumed line break are folded into the token being
-//   scanned, so that they never split a separator or a text block.
+// - Comment lines ("%" in column 0) are tokens of their own, one per line with
+//   its line break, and take no part in the line structure: every decision
+//   reads the text as if they were not there. A token whose whitespace runs
+//   past a comment line ends where the comment line starts; the whitespace it
+//   would have covered after it is owed in `owed` (counted without comment
+//   lines) and paid out as `_ex_rest` tokens between the comment lines. Both
+//   are extras, so the grammar never sees them. Dedents owed at a comment line
+//   come before it, so that a block ends before the comment lines below it.
 // - Free text runs until a line break, a quote, "$" or an operator such as
 //   ".emph:" or "!code:" that starts an inner or outer environment.
-// - The body of a fragile outer environment is taken verbatim up to two blank
-//   lines or a blank line followed by a less indented line.
+// - The body of a fragile outer environment is taken verbatim, comment lines
+//   included, up to two blank lines or a blank line followed by a less
+//   indented line.
 // - Inside a verbose inner environment, a quote closes it when an end follows
 //   (".type", "@label" or "#label") and opens a nested one otherwise. Closing
 //   whenever possible pairs the quotes whenever any pairing exists, and
 //   deciding here spares the parser from carrying both readings to the end
 //   of the paragraph.
 //
-// Only `indentLevel` and `pendingLevel` survive between calls (two bytes); the
+// Only `indentLevel`, `pendingLevel` and `owed` survive between calls; the
 // runtime restores them before every call.
 
 #include "tree_sitter/parser.h"
 
 #include <locale.h>
 #include <wctype.h>
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 namespace {
@@ -51,10 +59,11 @@ enum TokenType {
   EX_EMPTY_LINE,
   EX_MULTI_EMPTY_LINE,
   CLOSING_QUOTE,
+  EX_REST,
   ERROR_SENTINEL,
 };
 
-// Deepest level the two-byte state can hold.
+// Deepest level the state's level bytes can hold.
 constexpr int16_t maxLevel = 127;
 
 // Characters above ASCII are classified as a UTF-8 locale does, whatever the
@@ -82,13 +91,16 @@ class Scanner {
   void reset() {
     indentLevel = 0;
     pendingLevel = -1;
+    owed = 0;
     spaceCount = 0;
   }
 
   unsigned serialize(char* buffer) const {
     buffer[0] = static_cast<char>(indentLevel);
     buffer[1] = static_cast<char>(pendingLevel);
-    return 2;
+    if (owed == 0) return 2;
+    std::memcpy(buffer + 2, &owed, sizeof owed);
+    return 2 + sizeof owed;
   }
 
   void deserialize(const char* buffer, unsigned length) {
@@ -97,13 +109,18 @@ class Scanner {
       indentLevel = static_cast<int8_t>(buffer[0]);
       pendingLevel = static_cast<int8_t>(buffer[1]);
     }
+    if (length >= 2 + sizeof owed) std::memcpy(&owed, buffer + 2, sizeof owed);
   }
 
   bool scan(TSLexer* lexer, const bool* valid);
 
  private:
   bool handleUnprocessedIndentation(const bool* valid);
-  bool consumeComment();
+  bool atCommentLine();
+  bool scanComment();
+  bool scanRest();
+  void skipOwed();
+  void skipCommentLines();
   bool onNewline();
   void advance();
   bool scanText(const bool* valid);
@@ -111,20 +128,29 @@ class Scanner {
   bool scanClosingQuote();
   bool isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op);
 
+  // The lookahead, past any comment lines that start right after a consumed
+  // line break.
+  int32_t peek() {
+    if (breakConsumed) skipCommentLines();
+    return lexer->lookahead;
+  }
   void skipCr() {
-    if (lexer->lookahead == '\r') advance();
+    if (peek() == '\r') advance();
   }
   int32_t lineStartSpaces();
   uint32_t column();
-  bool atEnd() const { return lexer->eof(lexer); }
-  void markEnd() { lexer->mark_end(lexer); }
-  bool produce(TokenType token) {
-    lexer->result_symbol = token;
-    return true;
+  bool atEnd() {
+    peek();
+    return lexer->eof(lexer);
   }
+  void markEnd();
+  bool produce(TokenType token);
 
   int16_t indentLevel = 0;
   int16_t pendingLevel = -1;
+  // Characters, comment lines not counted, that belong to tokens already
+  // produced but lie past a comment line; `_ex_rest` tokens pay them out.
+  uint32_t owed = 0;
   int32_t spaceCount = 0;
 
   // Per call.
@@ -133,13 +159,28 @@ class Scanner {
   // rescanning the line, so it is asked at most once per call and tracked
   // from there.
   int64_t knownColumn = -1;
-  // Characters consumed since the call started.
+  // Characters consumed since the call started, comment lines not counted.
   int64_t advancedSinceStart = 0;
   // Whether the previous token was content of the line this call starts in:
   // where a line break may follow, it was, since no content token ends with
   // one; only while recovering can any token precede. Knowing it spares
   // rescanning the line for the column.
   bool afterLineContent = false;
+  // The last character consumed was a line break, so comment lines may follow.
+  bool breakConsumed = false;
+  // Comment lines are verbatim content of the token being scanned.
+  bool commentsAreContent = false;
+  // A comment line was passed: later ends are only recorded, as the token
+  // cannot reach over it.
+  bool pastComment = false;
+  bool marked = false;
+  // Where the token ends as the grammar sees it, and where it really ends,
+  // both counted like `advancedSinceStart`.
+  int64_t logicalEnd = 0;
+  int64_t physicalEnd = 0;
+  // What was owed when the call started: characters right ahead that belong
+  // to the token before.
+  uint32_t owedAtStart = 0;
 };
 
 uint32_t Scanner::column() {
@@ -148,7 +189,7 @@ uint32_t Scanner::column() {
 }
 
 void Scanner::advance() {
-  const int32_t consumed = lexer->lookahead;
+  const int32_t consumed = peek();
   lexer->advance(lexer, false);
   ++advancedSinceStart;
   if (consumed != '\n') {
@@ -156,10 +197,19 @@ void Scanner::advance() {
     return;
   }
   knownColumn = 0;
-  // Comment lines right after a line break belong to the token being scanned.
+  breakConsumed = true;
+}
+
+void Scanner::skipCommentLines() {
+  breakConsumed = false;
   while (lexer->lookahead == '%') {
-    while (!atEnd() && lexer->lookahead != '\n') lexer->advance(lexer, false);
-    if (atEnd()) {
+    if (!commentsAreContent && !pastComment) {
+      // The token can end here at the latest.
+      if (!marked) markEnd();
+      pastComment = true;
+    }
+    while (!lexer->eof(lexer) && lexer->lookahead != '\n') lexer->advance(lexer, false);
+    if (lexer->eof(lexer)) {
       knownColumn = -1;
       return;
     }
@@ -167,11 +217,28 @@ void Scanner::advance() {
   }
 }
 
+void Scanner::markEnd() {
+  marked = true;
+  logicalEnd = advancedSinceStart;
+  if (pastComment) return;
+  lexer->mark_end(lexer);
+  physicalEnd = advancedSinceStart;
+}
+
+bool Scanner::produce(TokenType token) {
+  if (!marked) markEnd();
+  // Whatever was owed when the call started is still owed unless this token
+  // took it in.
+  owed = static_cast<uint32_t>(std::max<int64_t>(owedAtStart, logicalEnd) - physicalEnd);
+  lexer->result_symbol = token;
+  return true;
+}
+
 int32_t Scanner::lineStartSpaces() {
   // The column is only worth asking for when there is a space to take.
-  if (lexer->lookahead != ' ' || column() != 0) return 0;
+  if (peek() != ' ' || column() != 0) return 0;
   int32_t count = 0;
-  while (lexer->lookahead == ' ') {
+  while (peek() == ' ') {
     advance();
     ++count;
   }
@@ -181,16 +248,38 @@ int32_t Scanner::lineStartSpaces() {
 bool Scanner::onNewline() {
   skipCr();
   const int32_t spaces = lineStartSpaces();
-  if (lexer->lookahead != '\n') spaceCount += spaces;
-  return lexer->lookahead == '\n';
+  if (peek() != '\n') spaceCount += spaces;
+  return peek() == '\n';
 }
 
-bool Scanner::consumeComment() {
-  if (lexer->lookahead != '%' || afterLineContent || column() != 0) return false;
-  while (!atEnd() && lexer->lookahead != '\n') advance();
-  if (!atEnd()) advance();
+bool Scanner::atCommentLine() {
+  if (lexer->lookahead != '%') return false;
+  // Owed characters are whitespace, so a "%" among them starts a comment line.
+  return owed > 0 || (!afterLineContent && column() == 0);
+}
+
+bool Scanner::scanComment() {
+  while (!lexer->eof(lexer) && lexer->lookahead != '\n') lexer->advance(lexer, false);
+  if (!lexer->eof(lexer)) lexer->advance(lexer, false);
+  lexer->mark_end(lexer);
   lexer->result_symbol = COMMENT;
   return true;
+}
+
+bool Scanner::scanRest() {
+  while (owed > 0 && !lexer->eof(lexer)) {
+    const int32_t consumed = lexer->lookahead;
+    lexer->advance(lexer, false);
+    --owed;
+    if (consumed == '\n' && lexer->lookahead == '%') break;
+  }
+  lexer->mark_end(lexer);
+  lexer->result_symbol = EX_REST;
+  return true;
+}
+
+void Scanner::skipOwed() {
+  for (uint32_t left = owedAtStart; left > 0 && !atEnd(); --left) advance();
 }
 
 bool Scanner::handleUnprocessedIndentation(const bool* valid) {
@@ -214,17 +303,19 @@ bool Scanner::handleUnprocessedIndentation(const bool* valid) {
   // Dedents are owed.
   markEnd();
   if (valid[EX_MULTI_EMPTY_LINE]) {
+    // The decision reads the text after what the token before still owns.
+    skipOwed();
     skipCr();
     int32_t spaces = lineStartSpaces();
     int32_t lines = 0;
-    while (lexer->lookahead == '\n') {
+    while (peek() == '\n') {
       advance();
       ++lines;
       skipCr();
       spaces = lineStartSpaces();
     }
     spaceCount += spaces;
-    while (lexer->lookahead == ' ') {
+    while (peek() == ' ') {
       advance();
       ++spaceCount;
     }
@@ -241,18 +332,18 @@ bool Scanner::handleUnprocessedIndentation(const bool* valid) {
 }
 
 bool Scanner::isOperatorColonOp(int32_t& consumed, int32_t& separators, int32_t op) {
-  if (lexer->lookahead != op) return false;
+  if (peek() != op) return false;
   advance();
   ++consumed;
   if (op == '.' || op == ' ') ++separators;
-  if (lexer->lookahead >= 256 || !isLower(lexer->lookahead)) return false;
+  if (peek() >= 256 || !isLower(peek())) return false;
   advance();
   ++consumed;
-  while (lexer->lookahead < 256 && isAlpha(lexer->lookahead)) {
+  while (peek() < 256 && isAlpha(peek())) {
     advance();
     ++consumed;
   }
-  return lexer->lookahead == ':';
+  return peek() == ':';
 }
 
 bool Scanner::scanText(const bool* valid) {
@@ -262,7 +353,7 @@ bool Scanner::scanText(const bool* valid) {
   // and not at all after spaces taken in this call: the dot is then past
   // column 0.
   const int64_t entry = advancedSinceStart;
-  const bool startsAtDot = lexer->lookahead == '.' && entry == 0;
+  const bool startsAtDot = peek() == '.' && entry == 0;
   // Nor is it asked after content of this line, or where a meta suffix may
   // come: a type just ended on this line.
   const bool mayOpenLine = startsAtDot && !afterLineContent && (recovering || !valid[VERBOSE_INNER_ENVIRONMENT_META]);
@@ -291,7 +382,7 @@ bool Scanner::scanText(const bool* valid) {
   // at the start of a line here and has no line-start spaces to take.
   while (!atEnd()) {
     skipCr();
-    const int32_t c = lexer->lookahead;
+    const int32_t c = peek();
     if (c == '\n' || c == '"' || c == '$') break;
     if (isMeta() && !isAlnum(c)) {
       markEnd();
@@ -325,11 +416,12 @@ bool Scanner::scanText(const bool* valid) {
 }
 
 bool Scanner::scanFragile() {
+  commentsAreContent = true;
   bool afterBreak = false;
   while (!atEnd()) {
     skipCr();
     spaceCount += lineStartSpaces();
-    if (lexer->lookahead == '\n') {
+    if (peek() == '\n') {
       if (!afterBreak) {
         markEnd();
         advance();
@@ -340,12 +432,12 @@ bool Scanner::scanFragile() {
       // less indented than the body, ends it.
       advance();
       int32_t indentation = 0;
-      while (lexer->lookahead == ' ') {
+      while (peek() == ' ') {
         advance();
         ++indentation;
       }
       skipCr();
-      if (lexer->lookahead == '\n' || indentation < 2 * indentLevel) break;
+      if (peek() == '\n' || indentation < 2 * indentLevel) break;
     }
     markEnd();
     advance();
@@ -358,15 +450,15 @@ bool Scanner::scanFragile() {
 bool Scanner::scanClosingQuote() {
   advance();
   markEnd();
-  const int32_t marker = lexer->lookahead;
+  const int32_t marker = peek();
   if (marker != '.' && marker != '@' && marker != '#') return false;
   advance();
   // A type starts with a lowercase letter and has at least two characters.
   if (marker == '.') {
-    if (!isLower(lexer->lookahead)) return false;
+    if (!isLower(peek())) return false;
     advance();
   }
-  return isReferenceChar(lexer->lookahead) && produce(CLOSING_QUOTE);
+  return isReferenceChar(peek()) && produce(CLOSING_QUOTE);
 }
 
 bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
@@ -375,11 +467,26 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   advancedSinceStart = 0;
   afterLineContent = valid[EX_NEWLINE] && !valid[ERROR_SENTINEL];
   spaceCount = 0;
+  breakConsumed = false;
+  commentsAreContent = false;
+  pastComment = false;
+  marked = false;
+  logicalEnd = 0;
+  physicalEnd = 0;
+  owedAtStart = owed;
 
-  if (handleUnprocessedIndentation(valid)) return true;
-  if (consumeComment()) return true;
+  // Owed dedents close their blocks before anything else, comment lines and
+  // the rest of the token before included.
+  const bool dedentsOwed = pendingLevel != -1 && pendingLevel < indentLevel;
+  if (dedentsOwed && handleUnprocessedIndentation(valid)) return true;
+  if (atCommentLine()) return scanComment();
+  if (owed > 0) {
+    if (!lexer->eof(lexer)) return scanRest();
+    owed = owedAtStart = 0;
+  }
+  if (!dedentsOwed && handleUnprocessedIndentation(valid)) return true;
   // Any other quote is left to the grammar, which reads it as an opening one.
-  if (lexer->lookahead == '"' && valid[CLOSING_QUOTE]) return scanClosingQuote();
+  if (peek() == '"' && valid[CLOSING_QUOTE]) return scanClosingQuote();
 
   int32_t breaks = 0;
   const bool startedAtEnd = atEnd();
@@ -409,7 +516,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   for (;;) {
     skipCr();
     const int32_t spaces = knownColumn < 0 ? 0 : lineStartSpaces();
-    if (lexer->lookahead == '\n') {
+    if (peek() == '\n') {
       if (breaks > 0) break;
       // Past the break the start column can no longer be derived; the blank
       // line decision below needs it.
@@ -424,7 +531,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
     spaceCount += spaces;
     markAtLevel();
     if (spaces == 0) {
-      if (lexer->lookahead != ' ') break;
+      if (peek() != ' ') break;
       if (knownColumn < 0) unplacedSpaces = true;
       advance();
       spaceCount += 1;
@@ -459,12 +566,12 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       skipCr();
       lineStartSpaces();
       bool multi = false;
-      if (lexer->lookahead == '\n') {
+      if (peek() == '\n') {
         ++breaks;
         advance();
         if (onNewline() && valid[EX_MULTI_EMPTY_LINE]) {
           int32_t spaces = 0;
-          while (lexer->lookahead == '\n') {
+          while (peek() == '\n') {
             ++breaks;
             advance();
             skipCr();
@@ -474,7 +581,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
           multi = true;
         }
       }
-      while (lexer->lookahead == ' ') {
+      while (peek() == ' ') {
         advance();
         ++spaceCount;
       }
@@ -491,7 +598,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       for (;;) {
         skipCr();
         spaces = lineStartSpaces();
-        if (lexer->lookahead != '\n') break;
+        if (peek() != '\n') break;
         ++breaks;
         advance();
       }
@@ -516,7 +623,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
   for (;;) {
     skipCr();
     const int32_t spaces = lineStartSpaces();
-    if (lexer->lookahead == '\n') {
+    if (peek() == '\n') {
       ++breaks;
       spaceCount = 0;
       advance();
@@ -528,7 +635,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       if (spaceCount == 2 * indentLevel) markEnd();
       continue;
     }
-    if (lexer->lookahead != ' ') break;
+    if (peek() != ' ') break;
     advance();
     ++spaceCount;
     if (spaceCount == 2 * indentLevel) markEnd();

@@ -1,9 +1,11 @@
-// The parser decides what a quote begins in its external scanner instead of
-// carrying both readings as a grammar conflict. These tests hold it to the
-// trees of the parser that still carried the conflict (compiled into the tests
-// from tests/cpp/grammar/reference) on the corpus cases, the fuzzing seeds and
+// Today's parser is held to the trees of the parser compiled into the tests
+// from tests/cpp/grammar/reference, on the corpus cases, the fuzzing seeds and
 // generated documents: every node, anonymous ones included, with its type and
-// its byte and point range.
+// its byte and point range. The reference carried a grammar conflict to decide
+// what a quote begins, which today's scanner decides, and hid comment lines
+// inside the line-structure tokens, where today each is a node of its own.
+// So the comparison leaves out the `comment` nodes and expects one change of
+// range, which `Layout` states.
 
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
@@ -22,57 +24,146 @@ extern "C" const TSLanguage* tree_sitter_kobu_reference();
 
 namespace {
 
+// The comment lines of a text and the blank space around them. The reference
+// let the token of a line break take in the comment lines below it, so a
+// node could end after them; today a node ends where the first comment line
+// of the blank space and comment lines that end it starts, and the comment
+// lines follow it. Comment lines inside a fragile body are part of its
+// verbatim text, and the root spans the whole text in both.
+class Layout {
+ public:
+  Layout(const std::string& text, const std::vector<std::pair<uint32_t, uint32_t>>& verbatim)
+      : layout(text.size(), false) {
+    lineStarts.push_back(0);
+    for (uint32_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') lineStarts.push_back(i + 1);
+    }
+    const auto isVerbatim = [&](uint32_t at) {
+      return std::any_of(verbatim.begin(), verbatim.end(),
+                         [&](const auto& range) { return range.first <= at && at < range.second; });
+    };
+    for (const uint32_t start : lineStarts) {
+      if (start < text.size() && text[start] == '%' && !isVerbatim(start)) {
+        const std::size_t lineEnd = text.find('\n', start);
+        const uint32_t end = lineEnd == std::string::npos ? static_cast<uint32_t>(text.size())
+                                                          : static_cast<uint32_t>(lineEnd + 1);
+        commentLines.emplace_back(start, end);
+        commentStarts.push_back(start);
+        std::fill(layout.begin() + start, layout.begin() + end, true);
+      }
+    }
+    for (uint32_t i = 0; i < text.size(); ++i) {
+      layout[i] = layout[i] || ((text[i] == ' ' || text[i] == '\r' || text[i] == '\n') && !isVerbatim(i));
+    }
+  }
+
+  uint32_t endToday(uint32_t start, uint32_t end) const {
+    uint32_t content = end;
+    while (content > start && layout[content - 1]) --content;
+    const auto comment = std::lower_bound(commentStarts.begin(), commentStarts.end(), content);
+    return comment != commentStarts.end() && *comment < end ? *comment : end;
+  }
+
+  // Each comment line with its line break.
+  const std::vector<std::pair<uint32_t, uint32_t>>& comments() const { return commentLines; }
+
+  TSPoint point(uint32_t byte) const {
+    const auto line = std::upper_bound(lineStarts.begin(), lineStarts.end(), byte) - 1;
+    return {static_cast<uint32_t>(line - lineStarts.begin()), byte - *line};
+  }
+
+ private:
+  std::vector<bool> layout;
+  std::vector<uint32_t> lineStarts;
+  std::vector<uint32_t> commentStarts;
+  std::vector<std::pair<uint32_t, uint32_t>> commentLines;
+};
+
 struct Tree {
   std::string text;
   bool hasError = false;
+  // The comment nodes (today) or lines (reference), as byte ranges.
+  std::vector<std::pair<uint32_t, uint32_t>> comments;
 };
 
-void render(TSTreeCursor& cursor, std::string& out) {
+// A reference tree is rendered with the ends it has today (`layout`), and a
+// tree of today without its comment lines (no `layout`).
+void render(TSTreeCursor& cursor, const Layout* layout, bool root, Tree& out) {
   const TSNode node = ts_tree_cursor_current_node(&cursor);
+  const uint32_t startByte = ts_node_start_byte(node);
+  uint32_t endByte = ts_node_end_byte(node);
+  TSPoint end = ts_node_end_point(node);
+  if (layout && !root) {
+    endByte = layout->endToday(startByte, endByte);
+    end = layout->point(endByte);
+  }
   const TSPoint start = ts_node_start_point(node);
-  const TSPoint end = ts_node_end_point(node);
-  out += '(';
-  if (ts_node_is_missing(node)) out += "MISSING ";
-  if (const char* field = ts_tree_cursor_current_field_name(&cursor)) out += std::string(field) + ": ";
-  out += ts_node_is_named(node) ? ts_node_type(node) : '\'' + std::string(ts_node_type(node)) + '\'';
-  out += ' ' + std::to_string(ts_node_start_byte(node)) + '-' + std::to_string(ts_node_end_byte(node)) + " [" +
-         std::to_string(start.row) + ':' + std::to_string(start.column) + '-' + std::to_string(end.row) + ':' +
-         std::to_string(end.column) + ']';
+  std::string& text = out.text;
+  text += '(';
+  if (ts_node_is_missing(node)) text += "MISSING ";
+  if (const char* field = ts_tree_cursor_current_field_name(&cursor)) text += std::string(field) + ": ";
+  text += ts_node_is_named(node) ? ts_node_type(node) : '\'' + std::string(ts_node_type(node)) + '\'';
+  text += ' ' + std::to_string(startByte) + '-' + std::to_string(endByte) + " [" + std::to_string(start.row) + ':' +
+         std::to_string(start.column) + '-' + std::to_string(end.row) + ':' + std::to_string(end.column) + ']';
   if (ts_tree_cursor_goto_first_child(&cursor)) {
     do {
-      out += ' ';
-      render(cursor, out);
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (!layout && std::string(ts_node_type(child)) == "comment") {
+        out.comments.emplace_back(ts_node_start_byte(child), ts_node_end_byte(child));
+        continue;
+      }
+      text += ' ';
+      render(cursor, layout, false, out);
     } while (ts_tree_cursor_goto_next_sibling(&cursor));
     ts_tree_cursor_goto_parent(&cursor);
   }
-  out += ')';
+  text += ')';
 }
 
-Tree parse(const TSLanguage* language, const std::string& text) {
+// The ranges of the fragile bodies in a tree.
+void collectVerbatim(TSNode node, std::vector<std::pair<uint32_t, uint32_t>>& out) {
+  if (std::string(ts_node_type(node)) == "fragile_outer_environment_body") {
+    out.emplace_back(ts_node_start_byte(node), ts_node_end_byte(node));
+  }
+  for (uint32_t i = 0; i < ts_node_child_count(node); ++i) collectVerbatim(ts_node_child(node, i), out);
+}
+
+Tree parse(bool reference, const std::string& text) {
   std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
-  ts_parser_set_language(parser.get(), language);
+  ts_parser_set_language(parser.get(), reference ? tree_sitter_kobu_reference() : tree_sitter_kobu());
   std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
       ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
   const TSNode root = ts_tree_root_node(tree.get());
+  std::unique_ptr<Layout> layout;
+  if (reference) {
+    std::vector<std::pair<uint32_t, uint32_t>> verbatim;
+    collectVerbatim(root, verbatim);
+    layout = std::make_unique<Layout>(text, verbatim);
+  }
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   Tree result;
-  render(cursor, result.text);
+  render(cursor, layout.get(), true, result);
   ts_tree_cursor_delete(&cursor);
   result.hasError = ts_node_has_error(root);
+  if (layout) result.comments = layout->comments();
+  std::sort(result.comments.begin(), result.comments.end());
   return result;
 }
 
-// Both parsers give the same tree for a text the previous one accepted. One
-// it rejected may be recovered from differently, since the two parse tables
-// differ, but stays rejected if it is known to be invalid.
+// Both parsers give the same tree for a text the previous one accepted, and
+// today's has a comment node for each comment line. One it rejected may be
+// recovered from differently, since the two parse tables differ, but stays
+// rejected if it is known to be invalid.
 void expectSameTree(const std::string& text, const std::string& what, bool invalid = true) {
-  const Tree reference = parse(tree_sitter_kobu_reference(), text);
-  const Tree actual = parse(tree_sitter_kobu(), text);
+  const Tree reference = parse(true, text);
+  const Tree actual = parse(false, text);
   if (reference.hasError) {
     if (!invalid) return;
     EXPECT_TRUE(actual.hasError) << what << ": accepted, but the previous parser rejected it\n--- text ---\n" << text;
   } else {
     EXPECT_EQ(actual.text, reference.text) << what << "\n--- text ---\n" << text;
+    // Every comment line is a node of its own, line break included.
+    EXPECT_EQ(actual.comments, reference.comments) << what << "\n--- text ---\n" << text;
   }
 }
 
@@ -128,9 +219,10 @@ TEST(ParserEquivalence, CorpusCasesAndFuzzSeeds) {
 // Small random documents built from every construct. Quoted environments
 // nest, span lines and end in each way; their bodies, and the text after
 // them, often begin like an end (".type", "@label", "#label"), so that a
-// quote may read either way. `noise` is the chance, in percent, of a stray
-// quote, a broken end or a kobject type that is no name, each of which makes
-// the document invalid.
+// quote may read either way. Blocks nest up to three levels deep, and half of
+// the documents get comment lines at random places. `noise` is the chance, in
+// percent, of a stray quote, a broken end or a kobject type that is no name,
+// each of which makes the document invalid.
 class DocumentGenerator {
  public:
   DocumentGenerator(unsigned seed, int noise) : random(seed), noise(noise) {}
@@ -141,31 +233,44 @@ class DocumentGenerator {
   std::string document() {
     std::string text;
     if (chance(20)) text += ".include chapters/a.kob\n\n";
-    if (chance(10)) text += "% a comment\n";
     text += "." + pickOf(partTypes) + " " + line(2) + "\n";
     inTitle = false;
     if (chance(30)) text += "  label: sec-1\n";
     const int blocks = 1 + pick(3);
     for (int block = 0, previous = -1; block < blocks; ++block) {
-      const int kind = pick(5);
+      const int kind = pick(8);
       // A kobject stands apart from its neighbours by two blank lines.
-      text += block > 0 && (kind == 0 || previous == 0) ? "\n\n" : "\n";
+      const auto isKobject = [](int k) { return k == 0 || k == 7; };
+      text += block > 0 && (isKobject(kind) || isKobject(previous)) ? "\n\n" : "\n";
       previous = kind;
       switch (kind) {
         case 0:
-          text += "." + (breakHere() ? "Def_x" : pickOf(kobjectTypes)) + ":\n" + header() + paragraph("  ");
+          text += kobjectHeader() + header("") + paragraph("  ");
           break;
         case 1:
-          text += ".quote:\n" + header() + paragraph("  ");
+          text += ".quote:\n" + header("") + paragraph("  ");
           break;
         case 2:
           text += paragraph("") + "  key: \"value\".emph\n";
           break;
-        default:
+        case 3:
+          text += "!code:\n" + header("") + fragileBody();
+          break;
+        case 4:
+          // An indented paragraph after a blank line is an implicit environment.
+          text += paragraph("") + "\n" + paragraph("  ");
+          break;
+        case 5:
           text += paragraph("");
+          break;
+        case 6:
+          text += paragraph("") + "\n" + paragraph("  ") + "\n" + paragraph("    ");
+          break;
+        default:
+          text += kobjectHeader() + header("") + "  .quote:\n" + header("  ") + paragraph("    ");
       }
     }
-    return text;
+    return chance(50) ? withComments(text) : text;
   }
 
  private:
@@ -176,8 +281,36 @@ class DocumentGenerator {
     return text + pickOf(lineBreaks);
   }
 
-  // What stands between an environment's header and its body.
-  std::string header() { return chance(50) ? "\n" : "  label: x\n\n"; }
+  std::string kobjectHeader() { return "." + (breakHere() ? "Def_x" : pickOf(kobjectTypes)) + ":\n"; }
+
+  // What stands between the header of an environment indented by `outer` and
+  // its body.
+  std::string header(const std::string& outer) { return chance(50) ? "\n" : outer + "  label: x\n\n"; }
+
+  // Verbatim lines: indented further, less indented right after a line, and
+  // blank lines that do not end it.
+  std::string fragileBody() {
+    std::string text = "  x = \"1\" % .emph:y" + pickOf(lineBreaks);
+    for (int lines = pick(4); lines > 0; --lines) text += pickOf(verbatimLines);
+    return text;
+  }
+
+  // Comment lines before some of the lines and at the end. They may stand
+  // anywhere and change nothing but where they are; in a fragile body they
+  // are its text.
+  std::string withComments(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+      for (int count = chance(15) ? 1 + pick(2) : 0; count > 0; --count) out += pickOf(comments) + pickOf(lineBreaks);
+      if (at == text.size()) break;
+      const std::size_t lineEnd = text.find('\n', at);
+      const std::size_t next = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+      out += text.substr(at, next - at);
+      at = next;
+    }
+    if (chance(10) && !out.empty() && out.back() == '\n') out += pickOf(comments);
+    return out;
+  }
 
   // A break within a paragraph; a title has none.
   std::string lineBreak() { return inTitle ? " " : pickOf(lineBreaks) + indent; }
@@ -247,6 +380,10 @@ class DocumentGenerator {
   static constexpr const char* brokenEnds[] = {".a", "@", "#", ".Ab", ". ", "", ".é", ".Éa"};
   static constexpr const char* metas[] = {".fig1", ".café", ".x-y", ". ", ".", ".2a"};
   static constexpr const char* lineBreaks[] = {"\n", "\n", "\r\n"};
+  static constexpr const char* verbatimLines[] = {"    deeper\n", "less\n", "\n  after a blank line\n",
+                                                  "% right after a line\n", "  \"q\".emph\r\n"};
+  static constexpr const char* comments[] = {"% note", "%", "%% twice", "% .Section Not a heading", "%   label: x",
+                                             "% \"q\".emph $x$ .emph:w"};
 
   std::mt19937 random;
   int noise;
@@ -266,7 +403,7 @@ TEST(ParserEquivalence, GeneratedDocuments) {
       const std::string text = generator.document();
       const std::string what = "noise " + std::to_string(noise) + ", seed " + std::to_string(seed);
       if (!generator.wasBroken()) {
-        EXPECT_FALSE(parse(tree_sitter_kobu(), text).hasError) << what << ": rejected\n--- text ---\n" << text;
+        EXPECT_FALSE(parse(false, text).hasError) << what << ": rejected\n--- text ---\n" << text;
       }
       expectSameTree(text, what, generator.wasBroken());
     }
