@@ -9,25 +9,12 @@
 ; choose a body's capture by that name also capture the whole environment as
 ; @_environment, first: Neovim 0.7 applies a pattern's predicates when it meets
 ; the pattern's first capture, and without it would give a body that follows
-; its name every one of these captures.
-;
-; Comment lines are not nodes of the syntax tree, so no pattern can reach
-; them; the language server's semantic tokens colour them.
+; its name every one of these captures. The sigils and delimiters come after
+; these patterns: a highlighter that shows every capture, as the one of
+; `tree-sitter test` does, nests captures that start together in the order of
+; their patterns, and the sigil that starts an environment belongs inside it.
 
-; Sigils before a name, separators after it, and the quotes and dollars that
-; enclose inline environments and mathematics.
-[
-  "."
-  "!"
-  "@"
-  "#"
-] @punctuation.special
-
-[
-  ":"
-  "\""
-  "$"
-] @punctuation.delimiter
+(comment) @comment
 
 ; .include path/to/file.kob
 ".include " @keyword
@@ -126,3 +113,18 @@
   (verbose_inner_environment_hash_end)
   (verbose_inner_environment_at_end)
 ] @label
+
+; Sigils before a name, separators after it, and the quotes and dollars that
+; enclose inline environments and mathematics.
+[
+  "."
+  "!"
+  "@"
+  "#"
+] @punctuation.special
+
+[
+  ":"
+  "\""
+  "$"
+] @punctuation.delimiter

@@ -73,6 +73,7 @@ DOCUMENT = """\
 .$type^Chapter $title^Getting started
   $key^label: ch-start
 
+$comment^% A comment line.
 Text with .emph:$italic^word and "the appendix"#$label^app-notation.
 
 !code:
@@ -86,6 +87,7 @@ SHOWN = {
     "type": ("type", "Type"),
     "title": ("markup.heading", "Title"),
     "key": ("property", "Identifier"),
+    "comment": ("comment", "Comment"),
     "italic": ("markup.italic", "Special"),
     "label": ("label", "Statement"),
     "raw": ("markup.raw.block", "Special"),

@@ -1,12 +1,11 @@
 """The grammar's editor queries (grammar/queries) through the tree-sitter CLI:
-the highlight tests of grammar/test/highlight, the documents of the example
-project and of the writer's guide highlighted as the construct table below
-says, and the injections, folds and indents that editors read from the
-queries."""
+the documents of the example project and of the writer's guide highlighted
+as the construct table below says, and the injections, folds and indents that
+editors read from the queries. The highlight tests of grammar/test/highlight
+run with `tree-sitter test` (scripts/grammar-test)."""
 
 import re
 from collections import defaultdict
-from dataclasses import dataclass
 from typing import Optional
 
 import pytest
@@ -14,7 +13,7 @@ import pytest
 from annotations import Annotations
 from documentation import guide_examples
 from source_tree import ROOT
-from tree_sitter_cli import Highlights, Node, Point, TreeSitterCli
+from tree_sitter_cli import Node, Point, TreeSitterCli
 
 QUERIES = ROOT / "grammar" / "queries"
 HIGHLIGHT_TESTS = sorted((ROOT / "grammar" / "test" / "highlight").glob("*.kob"))
@@ -37,92 +36,14 @@ def examples(tmp_path_factory) -> list:
 
 @pytest.fixture(scope="session")
 def highlighted(cli, examples) -> dict:
-    """Every highlight test and example document, highlighted in one run."""
-    return cli.highlight(HIGHLIGHT_TESTS + examples)
-
-
-@dataclass(frozen=True)
-class Assertion:
-    line: int  # of the assertion itself, from 1
-    point: Point  # the position it checks
-    expected: str
-    negative: bool
-
-
-_ARROW = re.compile(r"\^|<-")
-_NEGATION = re.compile(r"\s*!")
-_NAME = re.compile(r"[\w\-.]+")
-
-
-def read_assertions(text: bytes) -> list[Assertion]:
-    """The assertion comments of a highlight test, read as `tree-sitter test`
-    reads them: a comment holding "^" checks its own column, one holding "<-"
-    the comment's first column, "!" before the name negates; each checks the
-    nearest line above that holds no assertion."""
-    lines = text.split(b"\n")
-    found = {}
-    for row, line in enumerate(lines):
-        if row == 0 or not line.startswith(b"%"):
-            continue
-        comment = line.decode("utf-8")
-        arrow = _ARROW.search(comment)
-        if not arrow:
-            continue
-        column = len(comment[:arrow.start()].encode("utf-8")) if arrow.group() == "^" else 0
-        rest = comment[arrow.end():]
-        negation = _NEGATION.match(rest)
-        name = _NAME.search(rest[negation.end():] if negation else rest)
-        if name:
-            found[row] = (column, name.group(), bool(negation))
-    assertions = []
-    for row, (column, name, negative) in found.items():
-        target = row
-        while target in found:
-            target -= 1
-        assertions.append(Assertion(row + 1, (target, column), name, negative))
-    return assertions
-
-
-def failed(assertion: Assertion, highlights: Highlights) -> Optional[str]:
-    actual = highlights.at(assertion.point)
-    # As in tree-sitter, a negative assertion still needs some capture there.
-    if actual is not None and (actual == assertion.expected) != assertion.negative:
-        return None
-    wanted = f"not {assertion.expected}" if assertion.negative else assertion.expected
-    return f"line {assertion.line}: {actual}, expected {wanted}"
-
-
-@pytest.mark.parametrize("path", HIGHLIGHT_TESTS, ids=lambda path: path.name)
-def test_highlight_assertions(cli, highlighted, path):
-    cli.parse(path)  # a syntax error would make the assertions meaningless
-    assertions = read_assertions(path.read_bytes())
-    assert assertions, "a highlight test without assertions"
-    assert [f for f in (failed(a, highlighted[path]) for a in assertions) if f] == []
-
-
-@pytest.mark.parametrize(
-    "comment, point, expected, negative",
-    [
-        ("% <- keyword", (0, 0), "keyword", False),
-        ("%    ^ markup.heading", (0, 5), "markup.heading", False),
-        ("%  ^ ! type", (0, 3), "type", True),
-    ],
-)
-def test_assertion_comments_are_read_as_tree_sitter_reads_them(comment, point, expected, negative):
-    text = f".Chapter Title\n{comment}\n% a plain comment\n".encode()
-    assert read_assertions(text) == [Assertion(2, point, expected, negative)]
-
-
-def test_stacked_assertions_check_the_line_above_them():
-    text = b"\xc3\xa9 .Chapter\n%    ^ type\n% <- keyword\nnext\n%   ^ label\n"
-    assert [(a.point, a.expected) for a in read_assertions(text)] == [
-        ((0, 5), "type"), ((0, 0), "keyword"), ((3, 4), "label"),
-    ]
+    """Every example document, highlighted in one run."""
+    return cli.highlight(examples)
 
 
 # The capture of each construct, which every other colouring of Kobu follows.
 # A body's capture depends on its environment's name.
 CONSTRUCTS = {
+    "comment": "comment",
     "filename": "string.special.path",
     "document_part_type": "type",
     "document_part_title": "markup.heading",
