@@ -128,26 +128,40 @@ void collectVerbatim(TSNode node, std::vector<std::pair<uint32_t, uint32_t>>& ou
   for (uint32_t i = 0; i < ts_node_child_count(node); ++i) collectVerbatim(ts_node_child(node, i), out);
 }
 
-Tree parse(bool reference, const std::string& text) {
-  std::unique_ptr<TSParser, decltype(&ts_parser_delete)> parser(ts_parser_new(), ts_parser_delete);
-  ts_parser_set_language(parser.get(), reference ? tree_sitter_kobu_reference() : tree_sitter_kobu());
-  std::unique_ptr<TSTree, decltype(&ts_tree_delete)> tree(
-      ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size())), ts_tree_delete);
-  const TSNode root = ts_tree_root_node(tree.get());
-  std::unique_ptr<Layout> layout;
-  if (reference) {
-    std::vector<std::pair<uint32_t, uint32_t>> verbatim;
-    collectVerbatim(root, verbatim);
-    layout = std::make_unique<Layout>(text, verbatim);
-  }
+Tree rendered(const TSTree* tree, const Layout* layout) {
+  const TSNode root = ts_tree_root_node(tree);
   TSTreeCursor cursor = ts_tree_cursor_new(root);
   Tree result;
-  render(cursor, layout.get(), true, result);
+  render(cursor, layout, true, result);
   ts_tree_cursor_delete(&cursor);
   result.hasError = ts_node_has_error(root);
   if (layout) result.comments = layout->comments();
   std::sort(result.comments.begin(), result.comments.end());
   return result;
+}
+
+using Parser = std::unique_ptr<TSParser, decltype(&ts_parser_delete)>;
+using ParsedTree = std::unique_ptr<TSTree, decltype(&ts_tree_delete)>;
+
+Parser newParser(const TSLanguage* language) {
+  Parser parser(ts_parser_new(), ts_parser_delete);
+  ts_parser_set_language(parser.get(), language);
+  return parser;
+}
+
+ParsedTree parseWith(TSParser* parser, const TSTree* previous, const std::string& text) {
+  return ParsedTree(ts_parser_parse_string(parser, previous, text.data(), static_cast<uint32_t>(text.size())),
+                    ts_tree_delete);
+}
+
+Tree parse(bool reference, const std::string& text) {
+  const Parser parser = newParser(reference ? tree_sitter_kobu_reference() : tree_sitter_kobu());
+  const ParsedTree tree = parseWith(parser.get(), nullptr, text);
+  if (!reference) return rendered(tree.get(), nullptr);
+  std::vector<std::pair<uint32_t, uint32_t>> verbatim;
+  collectVerbatim(ts_tree_root_node(tree.get()), verbatim);
+  const Layout layout(text, verbatim);
+  return rendered(tree.get(), &layout);
 }
 
 // Both parsers give the same tree for a text the previous one accepted, and
@@ -406,6 +420,58 @@ TEST(ParserEquivalence, GeneratedDocuments) {
         EXPECT_FALSE(parse(false, text).hasError) << what << ": rejected\n--- text ---\n" << text;
       }
       expectSameTree(text, what, generator.wasBroken());
+    }
+  }
+}
+
+// Editors reparse a changed text from its previous tree, which reuses the
+// tokens, scanner states included, that the change leaves alone. Such a
+// reparse gives the tree of a parse from scratch, here after edits that add,
+// remove and change comment lines and the blank lines and indentation around
+// them.
+TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
+  static constexpr const char* insertions[] = {"% added\n", "%", "\n", "  ", "\r\n"};
+  const auto pointAt = [](const std::string& text, std::size_t byte) {
+    const std::size_t lineStart = text.rfind('\n', byte == 0 ? 0 : byte - 1);
+    const bool firstLine = byte == 0 || lineStart == std::string::npos;
+    return TSPoint{static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n')),
+                   static_cast<uint32_t>(firstLine ? byte : byte - lineStart - 1)};
+  };
+  const Parser parser = newParser(tree_sitter_kobu());
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    std::string text = DocumentGenerator(seed, 0).document();
+    std::mt19937 random(seed);
+    ParsedTree tree = parseWith(parser.get(), nullptr, text);
+    for (int step = 0; step < 6; ++step) {
+      // An edit at the start of a line: an insertion, or the removal of a line.
+      std::vector<std::size_t> lineStarts{0};
+      for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\n') lineStarts.push_back(i + 1);
+      }
+      const std::size_t at = lineStarts[std::uniform_int_distribution<std::size_t>(0, lineStarts.size() - 1)(random)];
+      const int kind = std::uniform_int_distribution<int>(0, static_cast<int>(std::size(insertions)))(random);
+      std::string inserted;
+      std::size_t removed = 0;
+      if (kind < static_cast<int>(std::size(insertions))) {
+        inserted = insertions[kind];
+      } else {
+        const std::size_t lineEnd = text.find('\n', at);
+        removed = (lineEnd == std::string::npos ? text.size() : lineEnd + 1) - at;
+      }
+      const TSPoint start = pointAt(text, at);
+      const TSPoint oldEnd = pointAt(text, at + removed);
+      const std::string before = text;
+      text = text.substr(0, at) + inserted + text.substr(at + removed);
+      const TSInputEdit edit{static_cast<uint32_t>(at),          static_cast<uint32_t>(at + removed),
+                             static_cast<uint32_t>(at + inserted.size()), start,
+                             oldEnd,                               pointAt(text, at + inserted.size())};
+      ts_tree_edit(tree.get(), &edit);
+      tree = parseWith(parser.get(), tree.get(), text);
+      const Tree reparsed = rendered(tree.get(), nullptr);
+      const Tree fresh = parse(false, text);
+      ASSERT_EQ(reparsed.text, fresh.text) << "seed " << seed << ", step " << step << "\n--- before ---\n"
+                                          << before << "\n--- after ---\n" << text;
+      ASSERT_EQ(reparsed.comments, fresh.comments) << "seed " << seed << ", step " << step;
     }
   }
 }
