@@ -120,6 +120,12 @@ class Scanner {
   bool scanComment();
   bool scanRest();
   void skipOwed();
+  // Reads on, past the token's end, to the first character of the next line
+  // that is not blank. Whether a block ends there depends on that line, and
+  // the runtime reuses a block whose tokens read nothing that an edit changed:
+  // a dedent must have read it, or a reparse could close a block that a parse
+  // from scratch would go on with.
+  void readToNextContent();
   void skipCommentLines();
   bool onNewline();
   void advance();
@@ -278,6 +284,14 @@ bool Scanner::scanRest() {
   return true;
 }
 
+void Scanner::readToNextContent() {
+  for (;;) {
+    while (peek() == ' ' || peek() == '\r') advance();
+    if (peek() != '\n') return;
+    advance();
+  }
+}
+
 void Scanner::skipOwed() {
   for (uint32_t left = owedAtStart; left > 0 && !atEnd(); --left) advance();
 }
@@ -300,11 +314,11 @@ bool Scanner::handleUnprocessedIndentation(const bool* valid) {
   }
   if (indentLevel == pendingLevel) return false;
 
-  // Dedents are owed.
+  // Dedents are owed. The decision reads the text after what the token before
+  // still owns.
   markEnd();
+  skipOwed();
   if (valid[EX_MULTI_EMPTY_LINE]) {
-    // The decision reads the text after what the token before still owns.
-    skipOwed();
     skipCr();
     int32_t spaces = lineStartSpaces();
     int32_t lines = 0;
@@ -326,6 +340,7 @@ bool Scanner::handleUnprocessedIndentation(const bool* valid) {
       if (lines >= 2 && valid[EX_MULTI_EMPTY_LINE]) return produce(EX_MULTI_EMPTY_LINE);
     }
   }
+  readToNextContent();
   --indentLevel;
   if (indentLevel <= pendingLevel) pendingLevel = -1;
   return produce(EX_DEDENT);
@@ -607,6 +622,7 @@ bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
       if (newLevel >= indentLevel) newLevel = indentLevel - 1;
     }
     if (newLevel < indentLevel) {
+      readToNextContent();
       --indentLevel;
       pendingLevel = newLevel < indentLevel ? static_cast<int16_t>(newLevel) : -1;
       return produce(EX_DEDENT);

@@ -347,7 +347,7 @@ class DocumentGenerator {
       case 1:
         return pickOf(words);
       case 2:
-        return "$" + pickOf(mathBodies) + (chance(20) ? lineBreak() + "2" : "") + "$";
+        return "$" + pickOf(mathBodies) + (chance(20) ? lineBreak() + "2" : "") + (chance(10) ? lineBreak() : "") + "$";
       case 3:
         return "." + pickOf(shortTypes) + ":" + pickOf(shortBodies);
       case 4:
@@ -425,10 +425,11 @@ TEST(ParserEquivalence, GeneratedDocuments) {
 }
 
 // Editors reparse a changed text from its previous tree, which reuses the
-// tokens, scanner states included, that the change leaves alone. Such a
-// reparse gives the tree of a parse from scratch, here after edits that add,
-// remove and change comment lines and the blank lines and indentation around
-// them.
+// tokens, scanner states included, that the change leaves alone, and the
+// blocks they make up. Such a reparse gives the tree of a parse from scratch,
+// here after edits that add, remove and change comment lines and the blank
+// lines and indentation around them; where the text has become invalid, it
+// may recover differently but still reports an error.
 TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
   static constexpr const char* insertions[] = {"% added\n", "%", "\n", "  ", "\r\n"};
   const auto pointAt = [](const std::string& text, std::size_t byte) {
@@ -469,9 +470,14 @@ TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
       tree = parseWith(parser.get(), tree.get(), text);
       const Tree reparsed = rendered(tree.get(), nullptr);
       const Tree fresh = parse(false, text);
-      ASSERT_EQ(reparsed.text, fresh.text) << "seed " << seed << ", step " << step << "\n--- before ---\n"
-                                          << before << "\n--- after ---\n" << text;
-      ASSERT_EQ(reparsed.comments, fresh.comments) << "seed " << seed << ", step " << step;
+      const std::string what = "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
+                               "\n--- before ---\n" + before + "\n--- after ---\n" + text;
+      if (fresh.hasError) {
+        ASSERT_TRUE(reparsed.hasError) << what;
+      } else {
+        ASSERT_EQ(reparsed.text, fresh.text) << what;
+        ASSERT_EQ(reparsed.comments, fresh.comments) << what;
+      }
     }
   }
 }
