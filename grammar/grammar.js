@@ -140,7 +140,15 @@ module.exports = grammar({
 
     math_environment: $ => seq('$', $.math_environment_body, '$'),
 
-    math_environment_body: $ => repeat1(seq(/[^$\r\n]+/, optional($._ex_newline))),
+    // Pieces between line breaks; a body of one piece, the usual one, needs no
+    // reduction of a repetition.
+    math_environment_body: $ => seq(
+      $._math_piece,
+      repeat(seq($._ex_newline, $._math_piece)),
+      optional($._ex_newline),
+    ),
+
+    _math_piece: _ => /[^$\r\n]+/,
 
     _inner_environment: $ => choice($.short_inner_environment, $.verbose_inner_environment),
 

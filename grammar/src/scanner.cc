@@ -476,7 +476,17 @@ bool Scanner::scanClosingQuote() {
   return isReferenceChar(peek()) && produce(CLOSING_QUOTE);
 }
 
+// Whether the parser expects a token of the scanner's other than the extras,
+// which are valid everywhere: where it does not, as inside a type name, the
+// scanner has nothing to do unless a comment line or owed whitespace starts.
+bool expectsScannerToken(const bool* valid) {
+  return valid[TEXT_NO_SPACE_NO_DOT] || valid[TEXT] || valid[FRAGILE_OUTER_ENVIRONMENT_BODY] ||
+         valid[VERBOSE_INNER_ENVIRONMENT_META] || valid[EX_INDENT] || valid[EX_DEDENT] || valid[EX_NEWLINE] ||
+         valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE] || valid[CLOSING_QUOTE];
+}
+
 bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
+  if (owed == 0 && pendingLevel == -1 && currentLexer->lookahead != '%' && !expectsScannerToken(valid)) return false;
   lexer = currentLexer;
   knownColumn = -1;
   advancedSinceStart = 0;
