@@ -79,14 +79,12 @@ module.exports = grammar({
 
     document_part: $ => seq(
       '.',
-      $.document_part_type,
+      alias($._capitalized_name, $.document_part_type),
       ' ',
       $.document_part_title,
       optional($.meta_block),
       optional($.document_part_body),
     ),
-
-    document_part_type: $ => $._capitalized_name,
 
     document_part_title: $ => $._text_line,
 
@@ -109,15 +107,13 @@ module.exports = grammar({
 
     kobject: $ => seq(
       '.',
-      $.kobject_type,
+      alias($._capitalized_name, $.kobject_type),
       ':',
       choice($._newline_char, $.meta_block),
       $._ex_indent,
       $._kobject_body,
       $._ex_dedent,
     ),
-
-    kobject_type: $ => $._capitalized_name,
 
     _kobject_body: $ => seq($.block, repeat(seq($._ex_multi_empty_line, $.block))),
 
@@ -154,12 +150,10 @@ module.exports = grammar({
 
     short_inner_environment: $ => seq(
       '.',
-      $.short_inner_environment_type,
+      alias($._short_type_name, $.short_inner_environment_type),
       ':',
       $.short_inner_environment_body,
     ),
-
-    short_inner_environment_type: $ => $._short_type_name,
 
     short_inner_environment_body: _ => token(/[\p{L}0-9_\-/]+/),
 
@@ -186,7 +180,7 @@ module.exports = grammar({
       $.verbose_inner_environment_body,
       closingQuote($),
       '@',
-      $.verbose_inner_environment_at_end,
+      alias($._reference, $.verbose_inner_environment_at_end),
     ),
 
     verbose_inner_environment_hash: $ => seq(
@@ -194,20 +188,14 @@ module.exports = grammar({
       $.verbose_inner_environment_body,
       closingQuote($),
       '#',
-      $.verbose_inner_environment_hash_end,
+      alias($._reference, $.verbose_inner_environment_hash_end),
     ),
 
     _verbose_inner_environment_end: $ => seq(
       '.',
-      $.verbose_inner_environment_type,
+      alias($._verbose_type_name, $.verbose_inner_environment_type),
       optional($.verbose_inner_environment_meta),
     ),
-
-    verbose_inner_environment_hash_end: _ => referencePattern(),
-
-    verbose_inner_environment_at_end: _ => referencePattern(),
-
-    verbose_inner_environment_type: $ => $._verbose_type_name,
 
     _outer_environment: $ => choice($._explicit_outer_environment, $.implicit_outer_environment),
 
@@ -242,7 +230,9 @@ module.exports = grammar({
     implicit_outer_environment: $ => seq($._ex_indent, $.block, $._ex_dedent),
 
     // Names are single tokens rather than one per letter or a letter and a
-    // tail, as the parser's cost goes by tokens.
+    // tail, as the parser's cost goes by tokens; the nodes that show them are
+    // these tokens under an alias, which costs no reduction as a rule around
+    // them would.
 
     // An uppercase letter and any letters after it.
     _capitalized_name: _ => /\p{Lu}[\p{Lu}\p{Ll}\p{Lt}\p{Lm}\p{Lo}]*/,
@@ -252,6 +242,9 @@ module.exports = grammar({
     _short_type_name: _ => token(prec(-1, seq(/\p{Ll}/, /[A-Za-z_-]+/))),
 
     _verbose_type_name: _ => token(seq(/\p{Ll}/, referencePattern())),
+
+    // The label after "@" or "#".
+    _reference: _ => referencePattern(),
 
     _newline_char: _ => seq(repeat(' '), choice('\n', '\r\n')),
   },
