@@ -66,7 +66,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("did_delete_files", &KobuAnalyzer::didDeleteFiles, unlocked)
       .def("diagnose", &KobuAnalyzer::diagnose, unlocked)
       .def("set_token_types", &KobuAnalyzer::setTokenTypes, unlocked)
-      .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers, unlocked);
+      .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers, unlocked)
+      .def("document_did_edit", &KobuAnalyzer::documentDidEdit, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -43,6 +43,21 @@ def completion_params(params: types.CompletionParams) -> kobuan.CompletionParams
     return kobuan.CompletionParams(document(params.text_document.uri), position(params.position), context)
 
 
+def range_(value: types.Range) -> kobuan.Range:
+    return kobuan.Range(position(value.start), position(value.end))
+
+
+def text_edits(changes) -> Optional[list[kobuan.TextEdit]]:
+    """The engine's edits for a change notification's content changes; None
+    when one of them replaces the whole text."""
+    edits = []
+    for change in changes:
+        if not isinstance(change, types.TextDocumentContentChangeEvent_Type1):
+            return None
+        edits.append(kobuan.TextEdit(range_(change.range), change.text))
+    return edits
+
+
 def to_range(value: kobuan.Range) -> types.Range:
     return types.Range(
         start=types.Position(line=value.start.line, character=value.start.character),

@@ -28,7 +28,7 @@ TRIGGER_CHARACTERS = [".", ":", "#", "@"]
 
 class KobuLanguageServer(ProtocolServer):
     def __init__(self, analyzer, dialect: Optional[Path]):
-        super().__init__("kobu", __version__, text_document_sync_kind=types.TextDocumentSyncKind.Full)
+        super().__init__("kobu", __version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
         self.analyzer = analyzer
         # The dialect named on the command line, which takes precedence over
         # the client's; None until one is chosen at initialisation.
@@ -101,8 +101,19 @@ def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
 
 
 def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams):
+    # pygls has applied the changes to its copy of the document already.
     uri = params.text_document.uri
-    ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
+    edits = convert.text_edits(params.content_changes)
+    try:
+        if edits is None:
+            ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
+        else:
+            ls.analyzer.document_did_edit(convert.document(uri), edits)
+    except (IndexError, *ENGINE_ERRORS) as error:
+        # An edit out of range changed nothing in the engine: it takes the
+        # text as pygls's copy holds it, so that the two stay in step.
+        logger.warning("%s: the change cannot be applied (%s); taking the whole text", uri, error)
+        ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
     _publish_diagnostics(ls, uri, params.text_document.version)
 
 

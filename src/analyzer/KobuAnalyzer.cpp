@@ -49,6 +49,10 @@ void KobuAnalyzer::documentDidChange(const TextDocumentIdentifier& identifier, s
   workspace.documentDidChange(identifier.uri, text);
 }
 
+void KobuAnalyzer::documentDidEdit(const TextDocumentIdentifier& identifier, const std::vector<TextEdit>& edits) {
+  workspace.documentDidEdit(identifier.uri, edits);
+}
+
 void KobuAnalyzer::openDocument(const TextDocumentIdentifier& identifier) { workspace.openDocument(identifier.uri); }
 
 void KobuAnalyzer::closeDocument(const TextDocumentIdentifier& identifier) { workspace.closeDocument(identifier.uri); }

@@ -41,6 +41,7 @@ class KobuAnalyzer {
   std::vector<FoldingRange> foldingRanges(const TextDocumentIdentifier& identifier);
   // Takes the content of the text.
   void documentDidChange(const TextDocumentIdentifier& identifier, std::string& text);
+  void documentDidEdit(const TextDocumentIdentifier& identifier, const std::vector<TextEdit>& edits);
   void openDocument(const TextDocumentIdentifier& identifier);
   void closeDocument(const TextDocumentIdentifier& identifier);
   WorkspaceEdit renameFiles(const std::vector<std::pair<std::string, std::string>>& renames);

@@ -1,5 +1,8 @@
 #include "document/KobuDocument.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -23,6 +26,184 @@ void KobuDocument::updateSource(std::string& text, Parser& parser) {
   dropSyntax();
   parse(parser);
   utfMappings->buildMappings(source);
+  findLineStarts();
+}
+
+void KobuDocument::findLineStarts() {
+  lineStarts.assign(1, 0);
+  for (size_t at = source.find('\n'); at != std::string::npos; at = source.find('\n', at + 1)) {
+    lineStarts.push_back(static_cast<uint32_t>(at + 1));
+  }
+}
+
+KobuDocument::ByteEdit KobuDocument::locate(const std::string& text, const std::vector<uint32_t>& starts,
+                                            const TextEdit& edit) const {
+  const auto place = [&](const Position& position) {
+    if (position.line >= starts.size()) {
+      throw std::out_of_range("Edit position past the last line: line " + std::to_string(position.line));
+    }
+    const size_t lineStart = starts[position.line];
+    const bool last = position.line + 1 == starts.size();
+    size_t lineEnd = last ? text.size() : starts[position.line + 1] - 1;
+    if (!last && lineEnd > lineStart && text[lineEnd - 1] == '\r') --lineEnd;
+    const std::optional<uint32_t> column =
+        utfMappings->byteColumn(std::string_view(text).substr(lineStart, lineEnd - lineStart), position.character);
+    if (!column) {
+      throw std::out_of_range("Edit position outside line " + std::to_string(position.line) + ": character " +
+                              std::to_string(position.character));
+    }
+    return std::make_pair(static_cast<uint32_t>(lineStart + *column), TSPoint{position.line, *column});
+  };
+  const auto [start, startPoint] = place(edit.range.start);
+  const auto [end, endPoint] = place(edit.range.end);
+  if (end < start) throw std::out_of_range("Edit range ends before it starts");
+  if (text.size() - (end - start) + edit.new_text.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("Edit makes the text too long to parse");
+  }
+  return ByteEdit{start, end, startPoint, endPoint, &edit.new_text};
+}
+
+void KobuDocument::replaceText(std::string& text, std::vector<uint32_t>& starts, const ByteEdit& edit) {
+  const std::string& inserted = *edit.text;
+  text.replace(edit.start, edit.oldEnd - edit.start, inserted);
+  std::vector<uint32_t> fresh;
+  for (size_t at = inserted.find('\n'); at != std::string::npos; at = inserted.find('\n', at + 1)) {
+    fresh.push_back(static_cast<uint32_t>(edit.start + at + 1));
+  }
+  const uint32_t delta = static_cast<uint32_t>(inserted.size()) - (edit.oldEnd - edit.start);
+  auto later = starts.erase(starts.begin() + edit.startPoint.row + 1, starts.begin() + edit.oldEndPoint.row + 1);
+  later = starts.insert(later, fresh.begin(), fresh.end()) + static_cast<std::ptrdiff_t>(fresh.size());
+  // Unsigned arithmetic wraps, so a shrinking edit moves the rows back too.
+  for (; later != starts.end(); ++later) *later += delta;
+}
+
+void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser) {
+  // Every range is placed before anything changes; past the first edit, on a
+  // scratch copy that the edits before it have changed.
+  std::vector<ByteEdit> located;
+  {
+    std::string scratch;
+    std::vector<uint32_t> scratchStarts;
+    for (size_t i = 0; i < edits.size(); ++i) {
+      located.push_back(i == 0 ? locate(source, lineStarts, edits[i]) : locate(scratch, scratchStarts, edits[i]));
+      if (i + 1 == edits.size()) break;
+      if (i == 0) {
+        scratch = source;
+        scratchStarts = lineStarts;
+      }
+      replaceText(scratch, scratchStarts, located.back());
+    }
+  }
+  if (located.empty()) return;
+
+  // The bytes of the new text that an edit touched, ends included.
+  uint32_t low = UINT32_MAX;
+  uint32_t high = 0;
+  for (const ByteEdit& edit : located) {
+    const uint32_t newLength = static_cast<uint32_t>(edit.text->size());
+    const int64_t delta = static_cast<int64_t>(newLength) - (edit.oldEnd - edit.start);
+    uint32_t newRows = 0;
+    size_t lastBreak = std::string::npos;
+    for (size_t at = edit.text->find('\n'); at != std::string::npos; at = edit.text->find('\n', at + 1)) {
+      ++newRows;
+      lastBreak = at;
+    }
+    const TSPoint newEndPoint{edit.startPoint.row + newRows, lastBreak == std::string::npos
+                                                                 ? edit.startPoint.column + newLength
+                                                                 : static_cast<uint32_t>(newLength - lastBreak - 1)};
+    const int64_t rowDelta = static_cast<int64_t>(newEndPoint.row) - edit.oldEndPoint.row;
+    if (low <= high) {
+      if (low > edit.oldEnd) low = static_cast<uint32_t>(low + delta);
+      else if (low > edit.start) low = edit.start;
+      if (high >= edit.oldEnd) high = static_cast<uint32_t>(high + delta);
+      else if (high > edit.start) high = edit.start + newLength;
+    }
+    low = std::min(low, edit.start);
+    high = std::max(high, edit.start + newLength);
+
+    replaceText(source, lineStarts, edit);
+    utfMappings->replaceLines(source, lineStarts[edit.startPoint.row], edit.startPoint.row, edit.oldEndPoint.row,
+                              newEndPoint.row);
+    if (!hasSyntax()) continue;
+    const TSInputEdit input{edit.start,          edit.oldEnd,      edit.start + newLength,
+                            edit.startPoint,     edit.oldEndPoint, newEndPoint};
+    ts_tree_edit(tree.get(), &input);
+    replaceCommentLines(edit.startPoint.row, edit.oldEndPoint.row, newEndPoint.row);
+    moveMetas(edit, delta, rowDelta, low, high);
+  }
+  if (!hasSyntax()) return;
+
+  TSTreePtr reparsed = parser.reparseKobu(source, tree.get());
+  uint32_t count = 0;
+  TSRange* changed = ts_tree_get_changed_ranges(tree.get(), reparsed.get(), &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    low = std::min(low, changed[i].start_byte);
+    high = std::max(high, changed[i].end_byte);
+  }
+  std::free(changed);
+  tree = std::move(reparsed);
+
+  // A block that the changed bytes meet, at its heading or in its text, is
+  // read again; they then cover it whole, which may reach further blocks.
+  const auto meets = [&](const MetaContext& meta) { return meta.headByte <= high && meta.endByte >= low; };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& meta : metaBlocks) {
+      if (!meets(*meta) || (meta->headByte >= low && meta->endByte <= high)) continue;
+      low = std::min(low, meta->headByte);
+      high = std::max(high, meta->endByte);
+      grown = true;
+    }
+  }
+  std::vector<std::unique_ptr<MetaContext>> fresh = parser.parseMetasAround(tree.get(), source, low, high);
+  std::vector<std::unique_ptr<MetaContext>> merged;
+  merged.reserve(metaBlocks.size() + fresh.size());
+  auto next = fresh.begin();
+  for (auto& meta : metaBlocks) {
+    if (meets(*meta)) continue;
+    while (next != fresh.end() && (*next)->byteOffset < meta->byteOffset) merged.push_back(std::move(*next++));
+    if (next != fresh.end() && (*next)->byteOffset == meta->byteOffset) continue;
+    merged.push_back(std::move(meta));
+  }
+  while (next != fresh.end()) merged.push_back(std::move(*next++));
+  metaBlocks = std::move(merged);
+}
+
+void KobuDocument::moveMetas(const ByteEdit& edit, int64_t delta, int64_t rowDelta, uint32_t& low,
+                             uint32_t& high) {
+  const auto moved = [&](uint32_t byte) { return static_cast<uint32_t>(byte + delta); };
+  std::erase_if(metaBlocks, [&](const std::unique_ptr<MetaContext>& meta) {
+    if (meta->endByte < edit.start) return false;
+    if (meta->headByte > edit.oldEnd) {
+      meta->byteOffset = moved(meta->byteOffset);
+      meta->endByte = moved(meta->endByte);
+      meta->headByte = moved(meta->headByte);
+      meta->lineOffset = static_cast<uint32_t>(meta->lineOffset + rowDelta);
+      return false;
+    }
+    // The block that replaces it lies where it lay, as the edit left it.
+    low = std::min(low, meta->headByte);
+    high = std::max(high, meta->endByte >= edit.oldEnd ? moved(meta->endByte) : edit.start);
+    return true;
+  });
+}
+
+void KobuDocument::replaceCommentLines(uint32_t firstRow, uint32_t oldLastRow, uint32_t newLastRow) {
+  const auto byRow = [](const std::unique_ptr<CommentLine>& line, uint32_t row) { return line->lineNumber < row; };
+  const auto first = std::lower_bound(commentLines.begin(), commentLines.end(), firstRow, byRow);
+  const auto last = std::lower_bound(first, commentLines.end(), oldLastRow + 1, byRow);
+  for (auto later = last; later != commentLines.end(); ++later) {
+    (*later)->lineNumber = (*later)->lineNumber - oldLastRow + newLastRow;
+  }
+  std::vector<std::unique_ptr<CommentLine>> fresh;
+  for (uint32_t row = firstRow; row <= newLastRow && row < lineStarts.size(); ++row) {
+    const size_t lineStart = lineStarts[row];
+    if (lineStart >= source.size() || source[lineStart] != '%') continue;
+    const size_t lineEnd = row + 1 < lineStarts.size() ? lineStarts[row + 1] - 1 : source.size();
+    fresh.push_back(std::make_unique<CommentLine>(row, static_cast<uint32_t>(lineEnd - lineStart)));
+  }
+  const auto at = commentLines.erase(first, last);
+  commentLines.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
 void KobuDocument::parse(Parser& parser) {

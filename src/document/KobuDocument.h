@@ -20,9 +20,9 @@ class Parser;
 
 // One Kobu file in memory: its text, the position mapping, and its syntax:
 // the tree, the meta contexts and the comment lines. Every change of text
-// rebuilds them at once, so nodes and pointers taken from a document are
-// valid only until its next update. The syntax may be dropped while nothing
-// reads it and parsed again from the text when something does.
+// brings them up to date at once, so nodes and pointers taken from a document
+// are valid only until its next update. The syntax may be dropped while
+// nothing reads it and parsed again from the text when something does.
 class KobuDocument {
  public:
   // Parses the text with the parser.
@@ -34,6 +34,14 @@ class KobuDocument {
 
   // Takes the text (leaving the argument empty) and rebuilds everything from it.
   void updateSource(std::string& text, Parser& parser);
+  // Applies the edits in order, each range in rows and UTF-16 columns of the
+  // text as the edits before it left it, and brings the syntax up to date by
+  // parsing again from the edited tree: only what lies where the text or its
+  // syntax changed is rebuilt. A range outside the text (a row past the last,
+  // a column past its line's end or inside a character, an end before its
+  // start) throws std::out_of_range, and a text too long to parse
+  // std::length_error; the document is then as it was.
+  void applyEdits(const std::vector<TextEdit>& edits, Parser& parser);
 
   bool hasSyntax() const { return tree != nullptr; }
   // Parses the text again when the syntax was dropped.
@@ -73,4 +81,28 @@ class KobuDocument {
   std::unique_ptr<UTF8toUTF16Mapping> utfMappings;
   std::filesystem::path documentPath;
   std::string source;
+
+ private:
+  // One edit in bytes and byte points of the text it applies to.
+  struct ByteEdit {
+    uint32_t start;
+    uint32_t oldEnd;
+    TSPoint startPoint;
+    TSPoint oldEndPoint;
+    const std::string* text;
+  };
+
+  // The edit's range in the text whose rows start at lineStarts; throws
+  // std::out_of_range when it lies outside.
+  ByteEdit locate(const std::string& text, const std::vector<uint32_t>& starts, const TextEdit& edit) const;
+  static void replaceText(std::string& text, std::vector<uint32_t>& starts, const ByteEdit& edit);
+  void replaceCommentLines(uint32_t firstRow, uint32_t oldLastRow, uint32_t newLastRow);
+  // Keeps the meta contexts that the edit cannot change, moved to where the
+  // edit leaves them, and drops the others, widening the changed bytes from
+  // low to high over where they lay.
+  void moveMetas(const ByteEdit& edit, int64_t delta, int64_t rowDelta, uint32_t& low, uint32_t& high);
+  void findLineStarts();
+
+  // The byte where each row starts.
+  std::vector<uint32_t> lineStarts;
 };

@@ -4,12 +4,14 @@
 #include <utility>
 
 MetaContext::MetaContext(TSTreePtr tree, uint32_t lineOffset, uint32_t byteOffset, std::string parentType,
-                         std::string structureName)
+                         std::string structureName, uint32_t endByte, uint32_t headByte)
     : tree(std::move(tree)),
       lineOffset(lineOffset),
       byteOffset(byteOffset),
       parentType(std::move(parentType)),
-      structureName(std::move(structureName)) {
+      structureName(std::move(structureName)),
+      endByte(endByte),
+      headByte(headByte) {
   if (this->parentType.find("outer_environment") != std::string::npos) this->parentType = "outer_environment";
 }
 

@@ -14,7 +14,7 @@ class MetaContext {
  public:
   // Outer environments of every kind share one parent type, "outer_environment".
   MetaContext(TSTreePtr tree, uint32_t lineOffset, uint32_t byteOffset, std::string parentType,
-              std::string structureName);
+              std::string structureName, uint32_t endByte = 0, uint32_t headByte = 0);
 
   // A field of the block: the key-value pair and its key and value.
   struct Field {
@@ -39,4 +39,8 @@ class MetaContext {
   uint32_t byteOffset;
   std::string parentType;
   std::string structureName;
+  // Where the block ends in the document, and where the node that owns it
+  // starts: an edit from headByte to endByte may change what the context holds.
+  uint32_t endByte;
+  uint32_t headByte;
 };

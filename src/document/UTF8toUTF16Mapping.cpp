@@ -9,29 +9,62 @@ namespace {
 
 void reportInvalidByte() { std::cerr << "Invalid UTF-8 byte encountered" << std::endl; }
 
-bool isAscii(std::string_view line) {
+}  // namespace
+
+bool UTF8toUTF16Mapping::isAscii(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-}  // namespace
-
 void UTF8toUTF16Mapping::buildMappings(const std::string& text) {
   lines.clear();
-  uint32_t row = 0;
-  std::size_t lineStart = 0;
-  while (lineStart < text.size()) {
+  addLines(text, 0, 0, UINT32_MAX, lines);
+  lines.shrink_to_fit();
+}
+
+void UTF8toUTF16Mapping::addLines(const std::string& text, size_t start, uint32_t row, uint32_t lastRow,
+                                  std::vector<Line>& into) const {
+  std::size_t lineStart = start;
+  while (lineStart < text.size() && row <= lastRow) {
     std::size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = text.size();
     const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
     if (!isAscii(line)) {
       LineTable forward = lineUtf8ToUtf16Mapping(std::string(line));
       LineTable reverse = reverseOf(forward);
-      lines.push_back(Line{row, std::move(forward), std::move(reverse)});
+      into.push_back(Line{row, std::move(forward), std::move(reverse)});
     }
     ++row;
     lineStart = lineEnd + 1;
   }
-  lines.shrink_to_fit();
+}
+
+void UTF8toUTF16Mapping::replaceLines(const std::string& text, size_t firstLineStart, uint32_t firstRow,
+                                      uint32_t oldLastRow, uint32_t newLastRow) {
+  const auto byRow = [](const Line& line, uint32_t row) { return line.row < row; };
+  const auto first = std::lower_bound(lines.begin(), lines.end(), firstRow, byRow);
+  const auto last = std::lower_bound(first, lines.end(), oldLastRow + 1, byRow);
+  for (auto later = last; later != lines.end(); ++later) later->row = later->row - oldLastRow + newLastRow;
+  std::vector<Line> fresh;
+  addLines(text, firstLineStart, firstRow, newLastRow, fresh);
+  const auto at = lines.erase(first, last);
+  lines.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+std::optional<uint32_t> UTF8toUTF16Mapping::byteColumn(std::string_view line, uint32_t utf16Column) const {
+  uint32_t byte = utf16Column;
+  if (!isAscii(line)) {
+    const LineTable forward = lineUtf8ToUtf16Mapping(std::string(line));
+    const LineTable reverse = reverseOf(forward);
+    if (utf16Column < reverse.size()) {
+      if (reverse[utf16Column] == noEntry) return std::nullopt;
+      byte = reverse[utf16Column];
+    } else if (forward.size() == line.size() + 1) {
+      // The table knows the whole line: the column lies past its end.
+      return std::nullopt;
+    }
+  }
+  if (byte > line.size()) return std::nullopt;
+  return byte;
 }
 
 UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const std::string& line) const {

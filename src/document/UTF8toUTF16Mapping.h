@@ -3,7 +3,9 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Protocol.h"
@@ -26,6 +28,11 @@ class UTF8toUTF16Mapping {
   // Discards both directions and rebuilds them from the text, split at LF
   // bytes; a CR before a LF stays on its line as an ordinary character.
   void buildMappings(const std::string& text);
+  // After an edit replaced the rows from firstRow to oldLastRow by those from
+  // firstRow to newLastRow: moves the later rows' tables and rebuilds those of
+  // the new rows from the text, where row firstRow starts at byte firstLineStart.
+  void replaceLines(const std::string& text, size_t firstLineStart, uint32_t firstRow, uint32_t oldLastRow,
+                    uint32_t newLastRow);
 
   // Byte column to UTF-16 column for one line given without its LF: every
   // byte of a character maps to the column where the character starts. The
@@ -42,6 +49,11 @@ class UTF8toUTF16Mapping {
   // position alone for a length outside 1..4; throws std::out_of_range when
   // the sequence runs past the end of the line.
   static uint32_t utf8ToCodePoint(const std::string& line, unsigned int& bytePosition, int length);
+
+  // The byte column that a UTF-16 column of the line (given without its line
+  // break) converts to, as utf16ToUtf8 would convert it; none for a column
+  // inside a character or past the line's end.
+  std::optional<uint32_t> byteColumn(std::string_view line, uint32_t utf16Column) const;
 
   TSPoint utf8ToUtf16(unsigned int row, unsigned int column) const;
   TSPoint utf16ToUtf8(unsigned int row, unsigned int column) const;
@@ -60,6 +72,9 @@ class UTF8toUTF16Mapping {
   };
 
   static LineTable reverseOf(const LineTable& forward);
+  static bool isAscii(std::string_view line);
+  // Appends the tables of the rows from row on, reading the text from byte start up to lastRow.
+  void addLines(const std::string& text, size_t start, uint32_t row, uint32_t lastRow, std::vector<Line>& into) const;
   // The tables of the row, or null for a row that has none.
   const Line* lineAt(unsigned int row) const;
   static uint32_t convert(const LineTable& table, unsigned int column);

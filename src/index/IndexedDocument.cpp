@@ -16,6 +16,11 @@ void IndexedDocument::update(std::string& newText, Parser& parser) {
   name();
 }
 
+void IndexedDocument::updateSlab() {
+  contributed = DocumentSlab(*text);
+  name();
+}
+
 void IndexedDocument::takeContentOf(IndexedDocument& other) {
   std::filesystem::path path = std::move(text->documentPath);
   std::swap(text, other.text);

@@ -32,6 +32,9 @@ class IndexedDocument {
 
   // Takes the content of the text and rebuilds everything from it.
   void update(std::string& text, Parser& parser);
+  // Takes the slab again from the syntax, after the text was edited in place;
+  // the syntax must be there.
+  void updateSlab();
   // Takes the other document's text, syntax and slab; the path stays.
   void takeContentOf(IndexedDocument& other);
   // The same content under another path.

@@ -112,6 +112,20 @@ void Workspace::documentDidChange(const std::string& uri, std::string& text) {
   document->open = true;
 }
 
+void Workspace::documentDidEdit(const std::string& uri, const std::vector<TextEdit>& edits) {
+  IndexedDocument* document = getDocumentByUri(uri);
+  if (document == nullptr) return;
+  KobuDocument& text = document->document();
+  text.parse(parser);
+  text.applyEdits(edits, parser);
+  // The indexes read the old slab to take the document's entries out.
+  const std::vector<KobuProject*> holders = projectsHolding(*document);
+  for (KobuProject* project : holders) project->index().erase(*document);
+  document->updateSlab();
+  for (KobuProject* project : holders) project->index().insert(*document);
+  document->open = true;
+}
+
 void Workspace::openDocument(const std::string& uri) {
   const fs::path path = utils::uriToPath(uri);
   if (IndexedDocument* held = getDocument(utils::pathKey(path))) {

@@ -46,6 +46,10 @@ class Workspace {
   void openDocument(const std::string& uri);
   // Takes the content of the text; the document is open from then on.
   void documentDidChange(const std::string& uri, std::string& text);
+  // Applies the edits in order, as KobuDocument::applyEdits does, and brings
+  // the document's entries in the indexes up to date; the document is open
+  // from then on. An edit out of range throws and changes nothing.
+  void documentDidEdit(const std::string& uri, const std::vector<TextEdit>& edits);
   // The editor no longer holds the document: it follows its file again, and
   // is unloaded when the file no longer holds a document (a new buffer
   // closed unsaved).

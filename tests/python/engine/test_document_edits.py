@@ -1,0 +1,170 @@
+"""Edits applied in place (document_did_edit): after every edit of random
+sequences, each answer of the engine equals that of a fresh analyzer that
+loads the same text from disk."""
+
+import random
+from pathlib import Path
+
+import pytest
+
+from annotations import utf16_length
+from support import kobuan
+
+# A document of every construct the engine reads, and a second one that
+# declares and uses the same labels, so that answers cross documents.
+EDITED = """\
+.include other.kob
+
+.Chapter R\u00e9sum\u00e9
+% a comment between the heading and its meta block
+  label: ch-a
+  see: fig
+% and one between meta lines
+  caption: intro
+
+Text with .ref:ch-a and "the figure"#fig, "it"@intro and $x^2$ here.\r
+Second line .emph:w with \U0001F600 and \u65e5.\r
+
+
+.Theorem:
+  label: thm
+
+  A body .eqref:thm and "open quote.
+
+  .note:
+    Inside .ref:fig.
+
+
+!code:
+  raw .ref:fig
+"""
+
+OTHER = """\
+.Section Other
+  label: fig
+
+See .ref:ch-a, .figref:thm and "x"#intro.
+"""
+
+INSERTIONS = ["x", " ", "\n", "\n\n", "\r\n", "  ", '"', '"q"#', "@", ".", ":", "$", "\u00e9", "\U0001F600",
+              "% note\n", "%", "\n  label: x", "  see: fig\n", "label: intro", ".ref:ch-a", ".emph:w ",
+              "\n\n.Section New\n  label: new\n\n", ".Theorem:\n  label: thm\n\n  Body.\n", "!code:\n  raw\n",
+              '"open', "\t", "-", '"it"@fig', "Sec", "\n   "]
+
+
+def position_of(text: str, index: int) -> kobuan.Position:
+    line = text.count("\n", 0, index)
+    start = text.rfind("\n", 0, index) + 1
+    return kobuan.Position(line, utf16_length(text[start:index]))
+
+
+def boundary(text: str, index: int) -> int:
+    """The nearest index at or after the given one where an editor's position
+    can stand: not between CR and LF."""
+    index = min(index, len(text))
+    while 0 < index < len(text) and text[index - 1] == "\r" and text[index] == "\n":
+        index += 1
+    return index
+
+
+def random_edit(rng: random.Random, text: str) -> tuple[kobuan.TextEdit, str]:
+    start = boundary(text, rng.randrange(len(text) + 1))
+    end = start
+    if rng.random() < 0.45:
+        end = boundary(text, start + rng.randrange(4 if rng.random() < 0.8 else 40))
+    inserted = "" if end > start and rng.random() < 0.35 else rng.choice(INSERTIONS)
+    edit = kobuan.TextEdit(kobuan.Range(position_of(text, start), position_of(text, end)), inserted)
+    return edit, text[:start] + inserted + text[end:]
+
+
+def positions(text: str, step: int):
+    """Every few positions of the text, one more past each line's end."""
+    for line, content in enumerate(text.split("\n")):
+        for character in range(0, utf16_length(content) + 2, step):
+            yield kobuan.Position(line, character)
+
+
+def answers(analyzer, uri: str, text: str, every: int):
+    """Everything the engine answers on one document, in plain values."""
+    identifier = kobuan.TextDocumentIdentifier(uri)
+
+    def location(found):
+        return found.uri, found.range.start.line, found.range.start.character, found.range.end.character
+
+    result = {
+        "diagnostics": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character,
+                         d.message) for d in analyzer.diagnose(identifier)],
+        "tokens": list(analyzer.semantic_tokens(identifier)),
+        "folding": [(f.start_line, f.start_character, f.end_line, f.end_character)
+                    for f in analyzer.folding_ranges(identifier)],
+    }
+    for position in positions(text, every):
+        at = (position.line, position.character)
+        result[("definition", at)] = location(analyzer.go_to_definition(kobuan.DefinitionParams(identifier, position)))
+        result[("references", at)] = [location(found) for found in
+                                      analyzer.references(kobuan.ReferenceParams(identifier, position, True))]
+        result[("hover", at)] = analyzer.hover(kobuan.TextDocumentPositionParams(identifier, position))
+    return result
+
+
+def fresh_answers(folder: Path, dialect: Path, text: str, every: int):
+    folder.mkdir()
+    (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
+    (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(dialect))
+    analyzer.load_workspace(folder.as_uri())
+    return answers(analyzer, (folder / "doc.kob").as_uri(), text, every)
+
+
+@pytest.fixture
+def edited(tmp_path, test_dialect):
+    folder = tmp_path / "edited"
+    folder.mkdir()
+    (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
+    (folder / "doc.kob").write_text(EDITED, encoding="utf-8", newline="")
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.load_workspace(folder.as_uri())
+    return analyzer, (folder / "doc.kob").as_uri()
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_random_edits_answer_as_a_fresh_load(edited, tmp_path, test_dialect, seed):
+    analyzer, uri = edited
+    rng = random.Random(seed)
+    text = EDITED
+    for step in range(40):
+        batch = []
+        for _ in range(1 if step % 5 else 2):
+            edit, text = random_edit(rng, text)
+            batch.append(edit)
+        analyzer.document_did_edit(kobuan.TextDocumentIdentifier(uri), batch)
+        # Every position now and then; a sample of them at the other steps.
+        every = 1 if step % 10 == 9 else 7
+        expected = fresh_answers(tmp_path / f"fresh-{seed}-{step}", test_dialect, text, every)
+        assert answers(analyzer, uri, text, every) == expected, f"step {step}: {text!r}"
+
+
+@pytest.mark.parametrize("start, end", [
+    ((40, 0), (40, 0)),   # a line past the last
+    ((0, 19), (0, 19)),   # a character past the line's end
+    ((2, 2), (2, 1)),     # an end before the start
+])
+def test_an_edit_out_of_range_raises_and_changes_nothing(edited, start, end):
+    analyzer, uri = edited
+    identifier = kobuan.TextDocumentIdentifier(uri)
+    before = answers(analyzer, uri, EDITED, 5)
+    good = kobuan.TextEdit(kobuan.Range(kobuan.Position(0, 0), kobuan.Position(0, 0)), "x")
+    bad = kobuan.TextEdit(kobuan.Range(kobuan.Position(*start), kobuan.Position(*end)), "y")
+    with pytest.raises(IndexError):
+        analyzer.document_did_edit(identifier, [good, bad])
+    assert answers(analyzer, uri, EDITED, 5) == before
+
+
+def test_a_comment_line_in_a_meta_block_keeps_its_fields(edited):
+    analyzer, uri = edited
+    identifier = kobuan.TextDocumentIdentifier(uri)
+    reference = EDITED.split("\n").index("Text with .ref:ch-a and \"the figure\"#fig, \"it\"@intro and $x^2$ here.\r")
+    found = analyzer.go_to_definition(kobuan.DefinitionParams(identifier, kobuan.Position(reference, 16)))
+    assert (found.uri, found.range.start.line, found.range.start.character) == (uri, 4, 9)
