@@ -88,8 +88,12 @@ def answers(analyzer, uri: str, text: str, every: int):
     """Everything the engine answers on one document, in plain values."""
     identifier = kobuan.TextDocumentIdentifier(uri)
 
+    folder = uri.rsplit("/", 1)[0] + "/"
+
     def location(found):
-        return found.uri, found.range.start.line, found.range.start.character, found.range.end.character
+        # By file name: the fresh analyzer reads its files from another folder.
+        name = found.uri.removeprefix(folder)
+        return name, found.range.start.line, found.range.start.character, found.range.end.character
 
     result = {
         "diagnostics": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character,
@@ -100,7 +104,12 @@ def answers(analyzer, uri: str, text: str, every: int):
     }
     for position in positions(text, every):
         at = (position.line, position.character)
-        result[("definition", at)] = location(analyzer.go_to_definition(kobuan.DefinitionParams(identifier, position)))
+        try:
+            result[("definition", at)] = location(analyzer.go_to_definition(kobuan.DefinitionParams(identifier,
+                                                                                                    position)))
+        except RuntimeError:
+            # On an include of a missing file, as on a fresh load.
+            result[("definition", at)] = "error"
         result[("references", at)] = [location(found) for found in
                                       analyzer.references(kobuan.ReferenceParams(identifier, position, True))]
         result[("hover", at)] = analyzer.hover(kobuan.TextDocumentPositionParams(identifier, position))
@@ -148,7 +157,7 @@ def test_random_edits_answer_as_a_fresh_load(edited, tmp_path, test_dialect, see
 
 @pytest.mark.parametrize("start, end", [
     ((40, 0), (40, 0)),   # a line past the last
-    ((0, 19), (0, 19)),   # a character past the line's end
+    ((0, 20), (0, 20)),   # a character past the line's end
     ((2, 2), (2, 1)),     # an end before the start
 ])
 def test_an_edit_out_of_range_raises_and_changes_nothing(edited, start, end):
@@ -168,3 +177,17 @@ def test_a_comment_line_in_a_meta_block_keeps_its_fields(edited):
     reference = EDITED.split("\n").index("Text with .ref:ch-a and \"the figure\"#fig, \"it\"@intro and $x^2$ here.\r")
     found = analyzer.go_to_definition(kobuan.DefinitionParams(identifier, kobuan.Position(reference, 16)))
     assert (found.uri, found.range.start.line, found.range.start.character) == (uri, 4, 9)
+
+
+def test_diagnostics_and_tokens_of_a_whole_text_change_as_before(edited, tmp_path, test_dialect):
+    """document_did_change after edits in place: the two paths mix."""
+    analyzer, uri = edited
+    identifier = kobuan.TextDocumentIdentifier(uri)
+    analyzer.document_did_edit(identifier, [kobuan.TextEdit(kobuan.Range(kobuan.Position(2, 1), kobuan.Position(2, 8)),
+                                                            "Section")])
+    text = EDITED.replace(".Chapter", ".Section", 1) + "More.\n"
+    analyzer.document_did_change(identifier, text)
+    analyzer.document_did_edit(identifier, [kobuan.TextEdit(kobuan.Range(kobuan.Position(0, 0), kobuan.Position(0, 0)),
+                                                            "% top\n")])
+    text = "% top\n" + text
+    assert answers(analyzer, uri, text, 3) == fresh_answers(tmp_path / "fresh", test_dialect, text, 3)
