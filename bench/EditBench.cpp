@@ -1,0 +1,199 @@
+// A keystroke in a document of about 1 MB, stage by stage: the whole-text
+// update that an editor's full change costs (BM_WholeText), against one
+// character inserted and deleted again in place (BM_Keystroke, the text, its
+// mapping, comment lines, meta blocks and tree), then with the slab taken
+// again (BM_KeystrokeAndSlab), then with the document's index entries
+// replaced (BM_KeystrokeSlabAndIndex). Each runs on a paragraph (0), a meta
+// block (1) and the start of a line (2).
+//
+//   build/EditBench --benchmark_min_time=0.5
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dialect/DialectManager.h"
+#include "document/Parser.h"
+#include "index/IndexedDocument.h"
+#include "index/ProjectIndex.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t documentSize = 1000000;
+
+// Labels referred to through environments, a meta-block field and "#".
+const char* const dialect = R"(name: bench
+version_code: 1
+version_name: one
+description: Labels referred to in several ways.
+implicit_outer_environment: quote
+document_parts:
+  - name: Section
+    description: A section.
+    meta_block:
+      required_fields:
+        - name: label
+      optional_fields:
+        - name: see
+          references:
+            - meta_key: label
+kobjects:
+  - name: Theorem
+    description: A theorem.
+    meta_block:
+      optional_fields:
+        - name: label
+environments:
+  - name: quote
+    description: A quotation.
+  - name: ref
+    description: Any label.
+    references:
+      - meta_key: label
+  - name: eqref
+    description: A kobject's label.
+    references:
+      - meta_key: label
+        structure_type: kobject
+  - name: secref
+    description: A section's label.
+    references:
+      - meta_key: label
+        structure_type: document_part
+        structure_name: Section
+shorthands:
+  hash:
+    description: A numbered reference.
+    references:
+      - meta_key: label
+)";
+
+
+// Parts of sections with meta blocks and comment lines, paragraphs of inline
+// environments and references, kobjects and quotations, each label its own.
+std::string generateDocument() {
+  std::string text = ".include appendix/notation.kob\n\n";
+  for (int i = 0; text.size() < documentSize; ++i) {
+    const std::string n = std::to_string(i);
+    text += ".Section Part " + n + " \xC3\xA9t\xC3\xA9\n  label: sec-" + n + "\n% a comment line\n  see: sec-" +
+            std::to_string(i > 0 ? i - 1 : 0) + "\n\nText of part " + n + " with .emph:words, .ref:sec-" + n +
+            " and \"the theorem\"#thm-" + n + " here,\na second line with $x^2$ and \"it\"@sec-" + n +
+            " and \xF0\x9F\x98\x80 too.\n\n\n.Theorem:\n  label: thm-" + n + "\n\n  A statement .eqref:thm-" + n +
+            " in a kobject.\n\n\n.quote:\n  source: part " + n + "\n\n  A quotation .ref:sec-" + n +
+            ".\n\n\nClosing paragraph of part " + n + ", long enough to look like prose that a writer types.\n\n\n";
+  }
+  return text;
+}
+
+struct Fixture {
+  Fixture() : path(fs::temp_directory_path() / ("kobu-edit-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+    std::ofstream(path / "dialect.yaml") << dialect;
+    manager.loadDialect((path / "dialect.yaml").string());
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  const fs::path path;
+  DialectManager manager;
+  Parser parser;
+  const std::string text = generateDocument();
+};
+
+Fixture& fixture() {
+  static Fixture made;
+  return made;
+}
+
+std::unique_ptr<IndexedDocument> document() {
+  auto made = std::make_unique<IndexedDocument>(fixture().path / "doc.kob", fixture().text, fixture().parser);
+  if (ts_node_has_error(ts_tree_root_node(made->document().tree.get()))) {
+    std::fputs("the generated document does not parse cleanly\n", stderr);
+    std::abort();
+  }
+  return made;
+}
+
+// The place of the keystroke: the middle of the document, in a paragraph, in
+// a meta block or at the start of a line.
+Position place(const std::string& text, int kind) {
+  const char* const lineStarts[] = {"Text of part", "  label: sec-", "Closing paragraph"};
+  const uint32_t columns[] = {10, 9, 0};
+  uint32_t row = 0;
+  size_t at = 0;
+  for (; at < text.size() / 2; at = text.find('\n', at) + 1) ++row;
+  for (; text.compare(at, std::strlen(lineStarts[kind]), lineStarts[kind]) != 0; at = text.find('\n', at) + 1) ++row;
+  return Position(row, columns[kind]);
+}
+
+// One character typed, then deleted: the text stays the same from round to round.
+template <typename Apply>
+void typeAndDelete(benchmark::State& state, Apply apply) {
+  const Position at = place(fixture().text, static_cast<int>(state.range(0)));
+  const std::vector<TextEdit> typed{TextEdit(Range(at, at), "x")};
+  const std::vector<TextEdit> deleted{TextEdit(Range(at, Position(at.line, at.character + 1)), "")};
+  for (auto _ : state) {
+    apply(typed);
+    apply(deleted);
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_WholeText(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> updated = document();
+  ProjectIndex index(fixture().manager);
+  index.insert(*updated);
+  for (auto _ : state) {
+    std::string text = fixture().text;
+    index.erase(*updated);
+    updated->update(text, fixture().parser);
+    index.insert(*updated);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Keystroke(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> edited = document();
+  typeAndDelete(state, [&](const std::vector<TextEdit>& edits) {
+    edited->document().applyEdits(edits, fixture().parser);
+  });
+}
+
+void BM_KeystrokeAndSlab(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> edited = document();
+  typeAndDelete(state, [&](const std::vector<TextEdit>& edits) {
+    edited->document().applyEdits(edits, fixture().parser);
+    edited->updateSlab();
+  });
+}
+
+void BM_KeystrokeSlabAndIndex(benchmark::State& state) {
+  const std::unique_ptr<IndexedDocument> edited = document();
+  ProjectIndex index(fixture().manager);
+  index.insert(*edited);
+  typeAndDelete(state, [&](const std::vector<TextEdit>& edits) {
+    edited->document().applyEdits(edits, fixture().parser);
+    index.erase(*edited);
+    edited->updateSlab();
+    index.insert(*edited);
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeAndSlab)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeSlabAndIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
