@@ -67,7 +67,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("diagnose", &KobuAnalyzer::diagnose, unlocked)
       .def("set_token_types", &KobuAnalyzer::setTokenTypes, unlocked)
       .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers, unlocked)
-      .def("document_did_edit", &KobuAnalyzer::documentDidEdit, unlocked);
+      .def("document_did_edit", &KobuAnalyzer::documentDidEdit, unlocked)
+      .def("semantic_tokens_range", &KobuAnalyzer::semanticTokensRange, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -18,6 +18,7 @@ from pygls.uris import to_fs_path
 from kobu import __version__, convert
 from kobu.engine import DEFAULT_DIALECT, UsageError, load_dialect
 from kobu.protocol import ENGINE_ERRORS, ProtocolServer, Route
+from kobu.token_results import TokenResults
 
 logger = logging.getLogger(__name__)
 
@@ -36,6 +37,8 @@ class KobuLanguageServer(ProtocolServer):
         # The documents inside folders about to be deleted, by folder URI:
         # once a folder is gone, nothing tells what it held.
         self.deleting: dict[str, list[str]] = {}
+        # The semantic tokens last sent for each open document.
+        self.tokens = TokenResults()
 
 
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
@@ -120,6 +123,7 @@ def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams
 def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
     # Unsaved edits die with the buffer: the engine reads the file again.
     ls.analyzer.close_document(convert.document(params.text_document.uri))
+    ls.tokens.forget(params.text_document.uri)
 
 
 def hover(ls: KobuLanguageServer, params: types.HoverParams):
@@ -152,7 +156,18 @@ def folding_range(ls: KobuLanguageServer, params: types.FoldingRangeParams):
 
 
 def semantic_tokens_full(ls: KobuLanguageServer, params: types.SemanticTokensParams):
-    return types.SemanticTokens(data=list(ls.analyzer.semantic_tokens(convert.document(params.text_document.uri))))
+    uri = params.text_document.uri
+    return ls.tokens.full(uri, list(ls.analyzer.semantic_tokens(convert.document(uri))))
+
+
+def semantic_tokens_delta(ls: KobuLanguageServer, params: types.SemanticTokensDeltaParams):
+    uri = params.text_document.uri
+    return ls.tokens.delta(uri, params.previous_result_id, list(ls.analyzer.semantic_tokens(convert.document(uri))))
+
+
+def semantic_tokens_range(ls: KobuLanguageServer, params: types.SemanticTokensRangeParams):
+    data = ls.analyzer.semantic_tokens_range(convert.document(params.text_document.uri), convert.range_(params.range))
+    return types.SemanticTokens(data=list(data))
 
 
 def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
@@ -224,6 +239,8 @@ ROUTES = [
         options=types.SemanticTokensLegend(token_types=TOKEN_TYPES, token_modifiers=[]),
         empty=types.SemanticTokens(data=[]),
     ),
+    Route(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL_DELTA, semantic_tokens_delta, empty=types.SemanticTokens(data=[])),
+    Route(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_RANGE, semantic_tokens_range, empty=types.SemanticTokens(data=[])),
     Route(types.WORKSPACE_WILL_RENAME_FILES, will_rename_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_WILL_DELETE_FILES, will_delete_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_DID_DELETE_FILES, did_delete_files, options=_DOCUMENTS_AND_FOLDERS),

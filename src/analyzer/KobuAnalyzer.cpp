@@ -53,6 +53,10 @@ void KobuAnalyzer::documentDidEdit(const TextDocumentIdentifier& identifier, con
   workspace.documentDidEdit(identifier.uri, edits);
 }
 
+std::vector<uint32_t> KobuAnalyzer::semanticTokensRange(const TextDocumentIdentifier& identifier, const Range& range) {
+  return highlighter->semanticTokensRange(identifier, range);
+}
+
 void KobuAnalyzer::openDocument(const TextDocumentIdentifier& identifier) { workspace.openDocument(identifier.uri); }
 
 void KobuAnalyzer::closeDocument(const TextDocumentIdentifier& identifier) { workspace.closeDocument(identifier.uri); }

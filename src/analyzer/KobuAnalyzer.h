@@ -42,6 +42,7 @@ class KobuAnalyzer {
   // Takes the content of the text.
   void documentDidChange(const TextDocumentIdentifier& identifier, std::string& text);
   void documentDidEdit(const TextDocumentIdentifier& identifier, const std::vector<TextEdit>& edits);
+  std::vector<uint32_t> semanticTokensRange(const TextDocumentIdentifier& identifier, const Range& range);
   void openDocument(const TextDocumentIdentifier& identifier);
   void closeDocument(const TextDocumentIdentifier& identifier);
   WorkspaceEdit renameFiles(const std::vector<std::pair<std::string, std::string>>& renames);

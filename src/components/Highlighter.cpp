@@ -119,32 +119,45 @@ void Highlighter::setTokenModifiers(std::vector<std::string> modifiers) {
   for (std::size_t i = 0; i < tokenModifiers.size(); ++i) tokenModifierIndex[tokenModifiers[i]] = i;
 }
 
-void Highlighter::addMetaBlocksNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const {
-  for (const std::unique_ptr<MetaContext>& context : document->metaBlocks) {
-    addCaptures(query(yamlHighlightQuery), context->tree.get(), context->lineOffset, nodes);
-  }
-}
-
-void Highlighter::addCommentNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const {
-  for (const std::unique_ptr<CommentLine>& line : document->commentLines) {
-    nodes.push_back(NodeInfo{TSPoint{line->lineNumber, 0}, TSPoint{line->lineNumber, line->lineLength}, "comment"});
-  }
-}
-
 std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& identifier) {
-  std::vector<uint32_t> encoded;
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
-  if (document == nullptr) return encoded;
+  if (document == nullptr) return {};
+  return tokensOfRows(document, 0, UINT32_MAX);
+}
+
+std::vector<uint32_t> Highlighter::semanticTokensRange(const TextDocumentIdentifier& identifier, const Range& range) {
+  const KobuDocument* document = workspace.parsedDocument(identifier.uri);
+  if (document == nullptr || range.end.line < range.start.line) return {};
+  return tokensOfRows(document, range.start.line, range.end.line);
+}
+
+std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, uint32_t firstRow,
+                                                uint32_t lastRow) const {
+  std::vector<uint32_t> encoded;
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
+  const bool whole = firstRow == 0 && lastRow == UINT32_MAX;
 
   std::vector<NodeInfo> candidates;
-  kobuQuery(kobuHighlightQuery)
-      .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string& capture, TSNode) {
-        candidates.push_back(NodeInfo{ts_node_start_point(node), ts_node_end_point(node), capture});
-        return true;
-      });
-  addMetaBlocksNodes(document, candidates);
-  addCommentNodes(document, candidates);
+  const auto capture = [&](TSNode node, const std::string& name, TSNode) {
+    candidates.push_back(NodeInfo{ts_node_start_point(node), ts_node_end_point(node), name});
+    return true;
+  };
+  const TSNode root = ts_tree_root_node(document->tree.get());
+  if (whole) {
+    kobuQuery(kobuHighlightQuery).forEach(root, capture);
+  } else {
+    kobuQuery(kobuHighlightQuery).forEach(root, TSPoint{firstRow, 0}, TSPoint{lastRow + 1, 0}, capture);
+  }
+  for (const std::unique_ptr<MetaContext>& context : document->metaBlocks) {
+    const uint32_t lastMetaRow = context->lineOffset + ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
+    if (lastMetaRow < firstRow || context->lineOffset > lastRow) continue;
+    addCaptures(query(yamlHighlightQuery), context->tree.get(), context->lineOffset, candidates);
+  }
+  for (const std::unique_ptr<CommentLine>& line : document->commentLines) {
+    if (line->lineNumber < firstRow || line->lineNumber > lastRow) continue;
+    candidates.push_back(
+        NodeInfo{TSPoint{line->lineNumber, 0}, TSPoint{line->lineNumber, line->lineLength}, "comment"});
+  }
 
   // The first candidate for a start position wins: Kobu captures over YAML
   // ones, these over comment lines, and within a query the earlier pattern.
@@ -156,6 +169,9 @@ std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& 
     if (!seen.emplace(start.row, start.column).second) continue;
     splitByLine(candidate, lengths, tokens);
   }
+  // A node that reaches into the rows from outside gives only its pieces in them.
+  std::erase_if(tokens,
+                [&](const NodeInfo& token) { return token.startPoint.row < firstRow || token.startPoint.row > lastRow; });
   std::stable_sort(tokens.begin(), tokens.end(), [](const NodeInfo& a, const NodeInfo& b) {
     return a.startPoint.row != b.startPoint.row ? a.startPoint.row < b.startPoint.row
                                                 : a.startPoint.column < b.startPoint.column;

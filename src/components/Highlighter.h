@@ -12,8 +12,8 @@
 
 class KobuDocument;
 
-// Semantic tokens of a whole document: include statements, the YAML of meta
-// blocks and comment lines, encoded relative to one another against the
+// Semantic tokens of a whole document or of some of its lines: include
+// statements, the YAML of meta blocks and comment lines, encoded relative to one another against the
 // legend the language server sends.
 class Highlighter : public Component {
  public:
@@ -28,13 +28,17 @@ class Highlighter : public Component {
   explicit Highlighter(Workspace& workspace);
 
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);
+  // The tokens of the lines the range covers, from its start's line to its
+  // end's, as the whole document's tokens hold them.
+  std::vector<uint32_t> semanticTokensRange(const TextDocumentIdentifier& identifier, const Range& range);
   void setTokenTypes(std::vector<std::string> types);
   void setTokenModifiers(std::vector<std::string> modifiers);
 
-  void addMetaBlocksNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const;
-  void addCommentNodes(const KobuDocument* document, std::vector<NodeInfo>& nodes) const;
 
   const QueryTable& getQueryStringByName() const override;
+
+  // The tokens of the rows from firstRow to lastRow, encoded.
+  std::vector<uint32_t> tokensOfRows(const KobuDocument* document, uint32_t firstRow, uint32_t lastRow) const;
 
   static const std::string kobuHighlightQuery;
   static const std::string yamlHighlightQuery;

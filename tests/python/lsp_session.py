@@ -90,6 +90,18 @@ class Session:
         )
         return await self.diagnostics(uri)
 
+    async def edit(self, uri: str, changes: list[tuple[types.Range, str]]) -> list[types.Diagnostic]:
+        """Sends the changes (range, text) as one incremental notification,
+        each against the text the ones before it left."""
+        self._versions[uri] += 1
+        self.client.text_document_did_change(
+            types.DidChangeTextDocumentParams(
+                text_document=types.VersionedTextDocumentIdentifier(uri=uri, version=self._versions[uri]),
+                content_changes=[types.TextDocumentContentChangeEvent_Type1(range=r, text=t) for r, t in changes],
+            )
+        )
+        return await self.diagnostics(uri)
+
     async def hover(self, uri: str, point) -> Optional[types.Hover]:
         return await self.client.text_document_hover_async(
             types.HoverParams(text_document=types.TextDocumentIdentifier(uri=uri), position=position(point))

@@ -31,6 +31,8 @@ ANALYZER = [
     ("diagnose", ["TextDocumentIdentifier"], "List[Diagnostic]"),
     ("set_token_types", ["List[str]"], "None"),
     ("set_token_modifiers", ["List[str]"], "None"),
+    ("document_did_edit", ["TextDocumentIdentifier", "List[TextEdit]"], "None"),
+    ("semantic_tokens_range", ["TextDocumentIdentifier", "Range"], "List[int]"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
