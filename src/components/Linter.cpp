@@ -1,13 +1,11 @@
 #include "components/Linter.h"
 
+#include <iterator>
+
 #include "document/KobuDocument.h"
 #include "workspace/Workspace.h"
 
-const std::string Linter::errorNodesQuery = "errorNodesQuery";
-
-const Component::QueryTable Linter::queryStringsByName = {
-    {errorNodesQuery, {tree_sitter_kobu(), "(ERROR) @error"}},
-};
+const Component::QueryTable Linter::queryStringsByName = {};
 
 namespace {
 
@@ -47,36 +45,35 @@ std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifie
                                       "Line ends are CR only: Kobu reads lines ended by LF or CR LF"));
     return diagnostics;
   }
-  diagnoseErrors(document, diagnostics);
-  diagnoseMissingNodes(document, diagnostics);
+  diagnoseSyntax(document, diagnostics);
   return diagnostics;
 }
 
-void Linter::diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
-  kobuQuery(errorNodesQuery)
-      .forEach(ts_tree_root_node(document->tree.get()), [&](TSNode node, const std::string&, TSNode) {
-        Range range = document->rangeOf(node);
-        // A region over several lines is shown as the character where it starts.
-        if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
-        diagnostics.push_back(syntaxError(range, "Syntax error"));
-        return true;
-      });
-}
-
-void Linter::diagnoseMissingNodes(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
-  // Walked with a cursor rather than by recursion, so that a deeply nested
-  // document cannot exhaust the stack; the order is still pre-order.
+void Linter::diagnoseSyntax(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
+  // Only the nodes that hold an error are entered, so that a clean document
+  // costs nothing however long it is. Walked with a cursor rather than by
+  // recursion, so that a deeply nested document cannot exhaust the stack;
+  // each kind is reported in pre-order, errors before missing tokens.
+  std::vector<Diagnostic> missing;
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(document->tree.get()));
-  bool more = ts_tree_cursor_goto_first_child(&cursor);
-  while (more) {
+  for (;;) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
-    if (ts_node_is_missing(node)) {
-      diagnostics.push_back(
+    if (ts_node_is_error(node)) {
+      Range range = document->rangeOf(node);
+      // A region over several lines is shown as the character where it starts.
+      if (range.start.line != range.end.line) range.end = Position(range.start.line, range.start.character + 1);
+      diagnostics.push_back(syntaxError(range, "Syntax error"));
+    } else if (ts_node_is_missing(node)) {
+      missing.push_back(
           syntaxError(missingNodeRange(document, node), std::string("Syntax error: MISSING ") + ts_node_type(node)));
     }
-    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    if (ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) continue;
+    bool more = false;
     while (!(more = ts_tree_cursor_goto_next_sibling(&cursor)) && ts_tree_cursor_goto_parent(&cursor)) {
     }
+    if (!more) break;
   }
   ts_tree_cursor_delete(&cursor);
+  diagnostics.insert(diagnostics.end(), std::make_move_iterator(missing.begin()),
+                     std::make_move_iterator(missing.end()));
 }

@@ -16,11 +16,11 @@ class Linter : public Component {
   explicit Linter(Workspace& workspace);
 
   std::vector<Diagnostic> diagnose(const TextDocumentIdentifier& identifier);
-  void diagnoseErrors(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
-  void diagnoseMissingNodes(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
+  // One error per region the parser could not parse, then one per token it
+  // had to assume missing.
+  void diagnoseSyntax(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
 
   const QueryTable& getQueryStringByName() const override;
 
-  static const std::string errorNodesQuery;
   static const QueryTable queryStringsByName;
 };
