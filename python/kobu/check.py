@@ -1,5 +1,6 @@
 """`kobu check`: the diagnostics of Kobu documents, printed as compilers print them."""
 
+import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
@@ -58,11 +59,15 @@ def _plan(paths: list[Path]) -> _Plan:
     return _Plan(outermost, loose, list(documents.values()))
 
 
-def run(analyzer, paths: list[Path], out: TextIO) -> int:
-    """Prints every diagnostic and a summary; returns 1 when any is an error."""
+def run(analyzer, paths: list[Path], out: TextIO, err: TextIO = sys.stderr) -> int:
+    """Prints every diagnostic and a summary; returns 1 when any is an error.
+    What a load skipped (unreadable folders, files too large) goes to `err`
+    as warnings."""
     checking = _plan(paths)
     for root in checking.roots:
         analyzer.load_workspace(root.as_uri())
+        for warning in analyzer.load_warnings():
+            err.write(f"kobu check: warning: {warning}\n")
     if not checking.loose:
         return _report(analyzer, checking.documents, out)
     with tempfile.TemporaryDirectory(prefix="kobu-check-") as empty:
@@ -81,6 +86,9 @@ def _report(analyzer, documents: list[_Document], out: TextIO) -> int:
         diagnostics = sorted(
             analyzer.diagnose(identifier), key=lambda d: (d.range.start.line, d.range.start.character)
         )
+        # A closed document drops its syntax tree: a check of thousands of
+        # documents keeps one at a time.
+        analyzer.close_document(identifier)
         lines = _read_lines(document.path) if diagnostics else []
         found_error = False
         for diagnostic in diagnostics:

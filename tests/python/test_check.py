@@ -232,3 +232,11 @@ def test_only_the_documents_named_are_printed(kobu, workspace, arguments, output
     trees = workspace(TREES)
     finished = kobu.run("check", *arguments, cwd=trees.root)
     assert (finished.returncode, finished.stdout.splitlines(), finished.stderr) == (1, output, "")
+
+
+def test_what_the_load_skipped_is_shown_as_warnings(kobu, handbook):
+    make_fifo(handbook / "chapters" / "pipe.kob")
+    finished = kobu.run("check", "handbook", cwd=handbook.parent)
+    assert (finished.returncode, finished.stdout) == (0, "checked 4 documents: no errors\n")
+    pipe = (handbook / "chapters" / "pipe.kob").resolve()
+    assert finished.stderr == f"kobu check: warning: skipped {pipe}: not a regular file\n"
