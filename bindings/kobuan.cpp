@@ -68,7 +68,9 @@ PYBIND11_MODULE(kobuan, m) {
       .def("set_token_types", &KobuAnalyzer::setTokenTypes, unlocked)
       .def("set_token_modifiers", &KobuAnalyzer::setTokenModifiers, unlocked)
       .def("document_did_edit", &KobuAnalyzer::documentDidEdit, unlocked)
-      .def("semantic_tokens_range", &KobuAnalyzer::semanticTokensRange, unlocked);
+      .def("semantic_tokens_range", &KobuAnalyzer::semanticTokensRange, unlocked)
+      .def("check", &KobuAnalyzer::check, unlocked)
+      .def("check_settings", &KobuAnalyzer::checkSettings, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)
@@ -144,7 +146,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def_readwrite("range", &Diagnostic::range)
       .def_readwrite("message", &Diagnostic::message)
       .def_readwrite("source", &Diagnostic::source)
-      .def_readwrite("severity", &Diagnostic::severity);
+      .def_readwrite("severity", &Diagnostic::severity)
+      .def_readwrite("code", &Diagnostic::code);
 
   foldingRange.def_readwrite("start_line", &FoldingRange::start_line)
       .def_readwrite("start_character", &FoldingRange::start_character)

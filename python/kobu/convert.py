@@ -87,6 +87,7 @@ def to_diagnostic(value: kobuan.Diagnostic) -> types.Diagnostic:
         message=value.message,
         source=value.source,
         severity=types.DiagnosticSeverity(int(value.severity)),
+        code=value.code or None,
     )
 
 

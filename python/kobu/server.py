@@ -16,6 +16,7 @@ from lsprotocol import types
 from pygls.uris import to_fs_path
 
 from kobu import __version__, convert
+from kobu.diagnostics import Publisher
 from kobu.engine import DEFAULT_DIALECT, UsageError, load_dialect
 from kobu.protocol import ENGINE_ERRORS, ProtocolServer, Route
 from kobu.token_results import TokenResults
@@ -39,6 +40,7 @@ class KobuLanguageServer(ProtocolServer):
         self.deleting: dict[str, list[str]] = {}
         # The semantic tokens last sent for each open document.
         self.tokens = TokenResults()
+        self.diagnostics = Publisher()
 
 
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
@@ -91,8 +93,7 @@ def did_change_workspace_folders(ls: KobuLanguageServer, params: types.DidChange
 
 
 def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int]) -> None:
-    diagnostics = ls.analyzer.diagnose(convert.document(uri))
-    ls.publish_diagnostics(uri, [convert.to_diagnostic(d) for d in diagnostics], version)
+    ls.diagnostics.publish(ls, uri, version)
 
 
 def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
@@ -124,6 +125,7 @@ def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
     # Unsaved edits die with the buffer: the engine reads the file again.
     ls.analyzer.close_document(convert.document(params.text_document.uri))
     ls.tokens.forget(params.text_document.uri)
+    ls.diagnostics.refresh(ls)
 
 
 def hover(ls: KobuLanguageServer, params: types.HoverParams):
@@ -201,6 +203,7 @@ def did_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
     # the documents it held when its deletion was announced.
     uris = [uri for file in params.files for uri in [file.uri, *ls.deleting.pop(file.uri, [])]]
     ls.analyzer.did_delete_files(uris)
+    ls.diagnostics.refresh(ls)
 
 
 _DOCUMENTS_AND_FOLDERS = types.FileOperationRegistrationOptions(

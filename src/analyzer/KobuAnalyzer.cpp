@@ -1,5 +1,6 @@
 #include "analyzer/KobuAnalyzer.h"
 
+#include "components/Checker.h"
 #include "components/Completer.h"
 #include "components/Folder.h"
 #include "components/Highlighter.h"
@@ -13,7 +14,8 @@ KobuAnalyzer::KobuAnalyzer()
       navigator(std::make_unique<Navigator>(workspace)),
       completer(std::make_unique<Completer>(workspace)),
       linter(std::make_unique<Linter>(workspace)),
-      folder(std::make_unique<Folder>(workspace)) {}
+      folder(std::make_unique<Folder>(workspace)),
+      checker(std::make_unique<Checker>(workspace)) {}
 
 KobuAnalyzer::~KobuAnalyzer() = default;
 
@@ -75,4 +77,12 @@ void KobuAnalyzer::setTokenTypes(std::vector<std::string> types) { highlighter->
 
 void KobuAnalyzer::setTokenModifiers(std::vector<std::string> modifiers) {
   highlighter->setTokenModifiers(std::move(modifiers));
+}
+
+std::vector<Diagnostic> KobuAnalyzer::check(const TextDocumentIdentifier& identifier) {
+  return checker->check(identifier);
+}
+
+std::pair<std::string, std::vector<Diagnostic>> KobuAnalyzer::checkSettings(const TextDocumentIdentifier& identifier) {
+  return checker->settingFaults(identifier);
 }

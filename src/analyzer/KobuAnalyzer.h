@@ -9,6 +9,7 @@
 #include "base/Protocol.h"
 #include "workspace/Workspace.h"
 
+class Checker;
 class Completer;
 class Folder;
 class Highlighter;
@@ -50,6 +51,8 @@ class KobuAnalyzer {
   std::vector<Diagnostic> diagnose(const TextDocumentIdentifier& identifier);
   void setTokenTypes(std::vector<std::string> types);
   void setTokenModifiers(std::vector<std::string> modifiers);
+  std::vector<Diagnostic> check(const TextDocumentIdentifier& identifier);
+  std::pair<std::string, std::vector<Diagnostic>> checkSettings(const TextDocumentIdentifier& identifier);
 
  private:
   Workspace workspace;
@@ -59,4 +62,5 @@ class KobuAnalyzer {
   std::unique_ptr<Completer> completer;
   std::unique_ptr<Linter> linter;
   std::unique_ptr<Folder> folder;
+  std::unique_ptr<Checker> checker;
 };

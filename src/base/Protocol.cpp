@@ -39,3 +39,11 @@ void WorkspaceEdit::add_change(const std::string& uri, const TextEdit& edit) { c
 
 Diagnostic::Diagnostic(Range range, std::string message, std::string source, DiagnosticSeverity severity)
     : range(range), message(std::move(message)), source(std::move(source)), severity(severity) {}
+
+Diagnostic::Diagnostic(Range range, std::string message, std::string source, DiagnosticSeverity severity,
+                       std::string code)
+    : range(range),
+      message(std::move(message)),
+      source(std::move(source)),
+      severity(severity),
+      code(std::move(code)) {}

@@ -125,11 +125,14 @@ struct WorkspaceEdit {
 
 struct Diagnostic {
   Diagnostic(Range range, std::string message, std::string source, DiagnosticSeverity severity);
+  Diagnostic(Range range, std::string message, std::string source, DiagnosticSeverity severity, std::string code);
 
   Range range;
   std::string message;
   std::string source;
   DiagnosticSeverity severity;
+  // Names the check that found it, stable across versions; empty for a syntax error.
+  std::string code;
 };
 
 // Filled field by field by the folding component; the host never builds one.

@@ -1,7 +1,9 @@
 #include "base/utils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace utils {
 
@@ -124,6 +126,25 @@ std::optional<TSNode> getChild(TSNode node, const char* typeName) {
     if (std::strcmp(ts_node_type(child), typeName) == 0) return child;
   }
   return std::nullopt;
+}
+
+}  // namespace utils
+
+namespace utils {
+
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 }  // namespace utils

@@ -47,3 +47,11 @@ TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, con
 std::optional<TSNode> getChild(TSNode node, const char* typeName);
 
 }  // namespace utils
+
+namespace utils {
+
+// The Levenshtein distance between two byte strings: the fewest single-byte
+// insertions, deletions and substitutions that turn one into the other.
+size_t editDistance(const std::string& a, const std::string& b);
+
+}  // namespace utils

@@ -43,6 +43,8 @@ class DialectManager {
   std::string getDescription(const std::string& nodeType, const std::string& name) const;
   // What the active dialect's file gets wrong without it failing to load.
   std::vector<std::string> getWarnings() const;
+  // The active dialect; null before the first load.
+  const Dialect* active() const { return dialect.get(); }
 
   // Every reference of the active dialect: each environment's own and those of
   // every meta-block field. The shorthands' own references are not among them.

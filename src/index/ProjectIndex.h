@@ -52,6 +52,8 @@ class ProjectIndex {
   std::vector<Declaration> declarations(const std::vector<Reference>& references) const;
   // Every include statement that names the path of the key.
   std::vector<Inclusion> includers(const std::string& pathKey) const;
+  // Every field that declares the value for the meta key, whatever structure holds it.
+  std::vector<Declaration> declarationsOf(const std::string& metaKey, const std::string& value) const;
 
  private:
   // A document's sites in one list of postings: ordinals in its slab's

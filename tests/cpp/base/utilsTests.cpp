@@ -138,3 +138,18 @@ TEST(GetChildTest, FindsTheFirstChildOfATypeNamedOrAnonymous) {
 }
 
 }  // namespace
+
+TEST(EditDistanceTest, CountsTheFewestByteEdits) {
+  const struct {
+    const char* a;
+    const char* b;
+    size_t distance;
+  } cases[] = {
+      {"", "", 0},          {"", "label", 5},        {"label", "label", 0}, {"lable", "label", 2},
+      {"Sektion", "Section", 1}, {"emhp", "emph", 2}, {"ref", "eqref", 2},  {"kitten", "sitting", 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utils::editDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(utils::editDistance(c.b, c.a), c.distance) << c.b << " / " << c.a;
+  }
+}

@@ -33,6 +33,8 @@ ANALYZER = [
     ("set_token_modifiers", ["List[str]"], "None"),
     ("document_did_edit", ["TextDocumentIdentifier", "List[TextEdit]"], "None"),
     ("semantic_tokens_range", ["TextDocumentIdentifier", "Range"], "List[int]"),
+    ("check", ["TextDocumentIdentifier"], "List[Diagnostic]"),
+    ("check_settings", ["TextDocumentIdentifier"], "Tuple[str, List[Diagnostic]]"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -61,7 +63,8 @@ RECORDS = {
     "WorkspaceEdit": (None, [], [("add_change", (["str", "TextEdit"], "None")),
                                  ("changes", "Dict[str, List[TextEdit]]")]),
     "Diagnostic": (None, ["Range", "str", "str", "DiagnosticSeverity"],
-                   [("range", "Range"), ("message", "str"), ("source", "str"), ("severity", "DiagnosticSeverity")]),
+                   [("range", "Range"), ("message", "str"), ("source", "str"), ("severity", "DiagnosticSeverity"),
+                    ("code", "str")]),
     "FoldingRange": (None, None, [("start_line", "int"), ("start_character", "int"), ("end_line", "int"),
                                   ("end_character", "int"), ("kind", "str")]),
 }
@@ -207,6 +210,8 @@ def test_every_analyzer_method_does_its_work(load, test_dialect):
     assert [item.label for item in items] == ["intro", "b"]
     assert [fold.start_line for fold in analyzer.folding_ranges(a)][:1] == [2]
     assert analyzer.diagnose(a) == []
+    assert analyzer.check(a) == []
+    assert analyzer.check_settings(a) == ("", [])
 
     analyzer.document_did_change(a, ".Section\n")
     assert [d.severity for d in analyzer.diagnose(a)] and all(
