@@ -1,12 +1,13 @@
 """`kobu check`: the diagnostics of Kobu documents, printed as compilers print them."""
 
+import json
 import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Optional, TextIO
 
-import kobuan
+from pygls.uris import to_fs_path
 
 from kobu import convert
 
@@ -59,50 +60,143 @@ def _plan(paths: list[Path]) -> _Plan:
     return _Plan(outermost, loose, list(documents.values()))
 
 
-def run(analyzer, paths: list[Path], out: TextIO, err: TextIO = sys.stderr) -> int:
-    """Prints every diagnostic and a summary; returns 1 when any is an error.
-    What a load skipped (unreadable folders, files too large) goes to `err`
-    as warnings."""
+FORMATS = ("text", "json", "github")
+
+
+@dataclass
+class _Finding:
+    """One diagnostic where a writer reads it: 1-based line and character
+    columns."""
+
+    shown_as: str
+    line: int
+    column: int
+    end_line: int
+    end_column: int
+    severity: str
+    code: str
+    message: str
+
+
+def run(analyzer, paths: list[Path], out: TextIO, err: TextIO = sys.stderr, output_format: str = "text",
+        strict: bool = False) -> int:
+    """Prints every diagnostic and, in text and GitHub formats, a summary;
+    returns 1 when any is an error (or, when strict, a warning). What a load
+    skipped (unreadable folders, files too large) goes to `err` as warnings."""
     checking = _plan(paths)
     for root in checking.roots:
         analyzer.load_workspace(root.as_uri())
         for warning in analyzer.load_warnings():
             err.write(f"kobu check: warning: {warning}\n")
+    printer = _PRINTERS[output_format](out)
     if not checking.loose:
-        return _report(analyzer, checking.documents, out)
+        return _report(analyzer, checking.documents, printer, strict)
     with tempfile.TemporaryDirectory(prefix="kobu-check-") as empty:
         # Only a loaded workspace places documents: an empty one takes the
         # documents outside every project without walking anything.
         analyzer.load_workspace(Path(empty).as_uri())
-        return _report(analyzer, checking.documents, out)
+        return _report(analyzer, checking.documents, printer, strict)
 
 
-def _report(analyzer, documents: list[_Document], out: TextIO) -> int:
-    errors = 0
+def _report(analyzer, documents: list[_Document], printer, strict: bool) -> int:
+    errors = warnings = 0
     documents_with_errors = 0
+    kobfiles: set[str] = set()
     for document in documents:
         identifier = convert.document(document.path.as_uri())
         analyzer.open_document(identifier)
-        diagnostics = sorted(
-            analyzer.diagnose(identifier), key=lambda d: (d.range.start.line, d.range.start.character)
-        )
+        diagnostics = list(analyzer.diagnose(identifier)) + list(analyzer.check(identifier))
+        kobfile, faults = analyzer.check_settings(identifier)
         # A closed document drops its syntax tree: a check of thousands of
         # documents keeps one at a time.
         analyzer.close_document(identifier)
-        lines = _read_lines(document.path) if diagnostics else []
-        found_error = False
-        for diagnostic in diagnostics:
-            line = diagnostic.range.start.line
-            text = lines[line] if line < len(lines) else ""
-            column = _code_points(text, diagnostic.range.start.character) + 1
-            severity = diagnostic.severity.name.lower()
-            out.write(f"{document.shown_as}:{line + 1}:{column}: {severity}: {diagnostic.message}\n")
-            if diagnostic.severity == kobuan.DiagnosticSeverity.Error:
-                errors += 1
-                found_error = True
-        documents_with_errors += found_error
-    out.write(_summary(len(documents), errors, documents_with_errors) + "\n")
-    return 1 if errors else 0
+        found = _findings(document.path, document.shown_as, diagnostics)
+        if kobfile and kobfile not in kobfiles:
+            # Each project's settings once, before the first of its documents.
+            kobfiles.add(kobfile)
+            found = _findings(Path(to_fs_path(kobfile)), _shown(Path(to_fs_path(kobfile))), faults) + found
+        for finding in found:
+            printer.print(finding)
+        document_errors = sum(finding.severity == "error" for finding in found if finding.shown_as == document.shown_as)
+        errors += sum(finding.severity == "error" for finding in found)
+        warnings += sum(finding.severity == "warning" for finding in found)
+        documents_with_errors += document_errors > 0
+    printer.summary(_summary(len(documents), errors, documents_with_errors, warnings))
+    return 1 if errors or (strict and warnings) else 0
+
+
+def _findings(path: Path, shown_as: str, diagnostics) -> list[_Finding]:
+    diagnostics = sorted(diagnostics, key=lambda d: (d.range.start.line, d.range.start.character))
+    lines = _read_lines(path) if diagnostics else []
+
+    def column(line: int, character: int) -> int:
+        return _code_points(lines[line] if line < len(lines) else "", character) + 1
+
+    return [
+        _Finding(shown_as, d.range.start.line + 1, column(d.range.start.line, d.range.start.character),
+                 d.range.end.line + 1, column(d.range.end.line, d.range.end.character),
+                 d.severity.name.lower(), d.code, d.message)
+        for d in diagnostics
+    ]
+
+
+def _shown(path: Path) -> str:
+    """A path relative to the working folder when it lies below it."""
+    try:
+        return str(path.relative_to(Path.cwd()))
+    except ValueError:
+        return str(path)
+
+
+class _Text:
+    """As compilers print: path:line:column: severity: message [code]."""
+
+    def __init__(self, out: TextIO):
+        self.out = out
+
+    def print(self, finding: _Finding) -> None:
+        code = f" [{finding.code}]" if finding.code else ""
+        self.out.write(f"{finding.shown_as}:{finding.line}:{finding.column}: {finding.severity}: "
+                       f"{finding.message}{code}\n")
+
+    def summary(self, text: str) -> None:
+        self.out.write(text + "\n")
+
+
+class _Json(_Text):
+    """One JSON object a line, nothing else."""
+
+    def print(self, finding: _Finding) -> None:
+        self.out.write(json.dumps({
+            "path": finding.shown_as, "line": finding.line, "column": finding.column, "endLine": finding.end_line,
+            "endColumn": finding.end_column, "severity": finding.severity, "code": finding.code or None,
+            "message": finding.message,
+        }, ensure_ascii=False) + "\n")
+
+    def summary(self, text: str) -> None:
+        pass
+
+
+class _GitHub(_Text):
+    """Workflow commands that annotate the files of a pull request."""
+
+    _COMMANDS = {"error": "error", "warning": "warning"}
+
+    def print(self, finding: _Finding) -> None:
+        command = self._COMMANDS.get(finding.severity, "notice")
+        title = f"kobu {finding.code}" if finding.code else "kobu"
+        properties = {"file": finding.shown_as, "line": finding.line, "col": finding.column,
+                      "endLine": finding.end_line, "endColumn": finding.end_column, "title": title}
+        listed = ",".join(f"{key}={_escape(str(value), True)}" for key, value in properties.items())
+        self.out.write(f"::{command} {listed}::{_escape(finding.message, False)}\n")
+
+
+def _escape(text: str, property_value: bool) -> str:
+    text = text.replace("%", "%25").replace("\r", "%0D").replace("\n", "%0A")
+    return text.replace(":", "%3A").replace(",", "%2C") if property_value else text
+
+
+_PRINTERS = {"text": _Text, "json": _Json, "github": _GitHub}
 
 
 def _read_lines(path: Path) -> list[str]:
@@ -124,8 +218,7 @@ def _plural(count: int, word: str) -> str:
     return f"{count} {word}" + ("" if count == 1 else "s")
 
 
-def _summary(documents: int, errors: int, documents_with_errors: int) -> str:
+def _summary(documents: int, errors: int, documents_with_errors: int, warnings: int) -> str:
     checked = f"checked {_plural(documents, 'document')}"
-    if not errors:
-        return f"{checked}: no errors"
-    return f"{checked}: {_plural(errors, 'error')} in {_plural(documents_with_errors, 'document')}"
+    found = f"{_plural(errors, 'error')} in {_plural(documents_with_errors, 'document')}" if errors else "no errors"
+    return f"{checked}: {found}" + (f", {_plural(warnings, 'warning')}" if warnings else "")

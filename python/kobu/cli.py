@@ -22,10 +22,14 @@ def _parser() -> argparse.ArgumentParser:
         help="print the diagnostics of Kobu documents",
         description="Loads the project of each folder or file (the nearest folder with a Kobfile, "
         "upward; outside any project, the folder itself or the file alone) and prints every diagnostic "
-        "of the documents named as path:line:column: error: message. Exit status: 0 when clean, 1 when "
-        "there are errors, 2 for bad usage or a bad dialect.",
+        "of the documents named as path:line:column: severity: message [code]. Exit status: 0 when clean, 1 "
+        "when there are errors (with --strict, or warnings), 2 for bad usage or a bad dialect.",
     )
     check.add_argument("--dialect", metavar="FILE", type=Path, help="dialect file (default: the default dialect)")
+    check.add_argument("--format", choices=["text", "json", "github"], default="text",
+                       help="text: path:line:column: severity: message [code], with a summary (the default); "
+                       "json: one object per diagnostic a line; github: workflow annotations")
+    check.add_argument("--strict", action="store_true", help="exit with status 1 on warnings too")
     check.add_argument("paths", metavar="PATH", type=Path, nargs="+", help="a Kobu document or a folder of them")
 
     serve = commands.add_parser(
@@ -42,7 +46,7 @@ def main(argv: Optional[list[str]] = None) -> int:
     args = _parser().parse_args(argv)
     try:
         if args.command == "check":
-            return _check(args.dialect or DEFAULT_DIALECT, args.paths)
+            return _check(args.dialect or DEFAULT_DIALECT, args.paths, args.format, args.strict)
         return _serve(args.dialect)
     except UsageError as error:
         print(f"kobu {args.command}: {error}", file=sys.stderr)
@@ -61,7 +65,7 @@ def _start_engine(command: str, dialect: Optional[Path]):
     return analyzer
 
 
-def _check(dialect: Path, paths: list[Path]) -> int:
+def _check(dialect: Path, paths: list[Path], output_format: str, strict: bool) -> int:
     missing = [str(path) for path in paths if not path.exists()]
     if missing:
         raise UsageError(f"no such file or folder: {', '.join(missing)}")
@@ -70,7 +74,7 @@ def _check(dialect: Path, paths: list[Path]) -> int:
     from kobu import check
 
     try:
-        return check.run(analyzer, paths, sys.stdout)
+        return check.run(analyzer, paths, sys.stdout, output_format=output_format, strict=strict)
     except (OSError, RuntimeError, ValueError) as error:
         # A folder that cannot be read, or a path the engine refuses.
         raise UsageError(str(error)) from None

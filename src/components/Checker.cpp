@@ -141,6 +141,8 @@ void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocu
   size_t nextBlock = 0;
   kobuQuery(typeNodesQuery)
       .forEach(ts_tree_root_node(document.tree.get()), [&](TSNode node, const std::string& capture, TSNode parent) {
+        // A type word the parser could not place is a syntax error already.
+        if (ts_node_is_null(parent) || ts_node_is_error(parent)) return true;
         const std::string name = document.getNodeText(node);
         const Range range = document.rangeOf(node);
         Checked structure{nullptr, nullptr};
@@ -174,7 +176,6 @@ void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocu
           if (std::string_view(ts_node_type(node)) != "outer_environment_type") return true;
           structure = {&environment->metaBlock, "environment"};
         }
-        if (ts_node_is_null(parent)) return true;
         std::vector<std::string> present;
         if (const std::optional<TSNode> block = utils::getChild(parent, "meta_block")) {
           const TSPoint start = ts_node_start_point(*block);

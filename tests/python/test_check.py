@@ -1,6 +1,7 @@
 """`kobu check` and the command line's handling of bad usage."""
 
 import io
+import json
 import os
 import re
 import shutil
@@ -9,6 +10,7 @@ from pathlib import Path
 import pytest
 
 from annotations import Annotations
+from check_fixtures import DIALECT, EXPECTED, FAULTY
 
 BROKEN_LINE = "Grüße 😀 "
 # Two characters before the colon make a type; one makes a syntax error.
@@ -123,7 +125,11 @@ def test_a_dialect_naming_an_undeclared_implicit_environment_loads_with_a_warnin
     path = tmp_path / "dialect.yaml"
     path.write_text(marks.text, encoding="utf-8")
     finished = kobu.run("check", "--dialect", path, repo.example)
-    assert (finished.returncode, finished.stdout.endswith(": no errors\n")) == (0, True), finished.stderr
+    # The dialect is in force: it declares none of the example's document parts.
+    *findings, summary = finished.stdout.splitlines()
+    assert (finished.returncode, summary.startswith("checked 4 documents: ")) == (1, True), finished.stderr
+    assert findings and all(finding.endswith(("[unknown-part]", "[unknown-kobject]", "[unknown-environment]"))
+                            for finding in findings)
     assert finished.stderr == (f"kobu check: warning: dialect {path}: top level at line {line + 1}, column "
                                f"{character + 1}: implicit_outer_environment names no environment of the dialect: "
                                "'indented'\n")
@@ -240,3 +246,75 @@ def test_what_the_load_skipped_is_shown_as_warnings(kobu, handbook):
     assert (finished.returncode, finished.stdout) == (0, "checked 4 documents: no errors\n")
     pipe = (handbook / "chapters" / "pipe.kob").resolve()
     assert finished.stderr == f"kobu check: warning: skipped {pipe}: not a regular file\n"
+
+
+@pytest.fixture
+def faulty(workspace, tmp_path):
+    """A project in which every check finds something, its dialect, and the
+    findings in main.kob as (line, column, code, severity, message), 1-based."""
+    project = workspace({"Kobfile": "", **FAULTY})
+    dialect = tmp_path / "checks.yaml"
+    dialect.write_text(DIALECT, encoding="utf-8")
+    marks = project.marks["main.kob"]
+    expected = []
+    for code, severity, message in EXPECTED:
+        (line, character), (end_line, end_character) = marks.range(code.replace("-", "_"))
+        expected.append((line + 1, character + 1, end_line + 1, end_character + 1, code, severity, message))
+    return project, dialect, expected
+
+
+def test_each_check_is_printed_once_in_each_format(kobu, faulty):
+    project, dialect, expected = faulty
+    text = kobu.run("check", "--dialect", dialect, "main.kob", cwd=project.root)
+    assert (text.returncode, text.stderr) == (1, "")
+    errors = sum(severity == "error" for *_, severity, _ in expected)
+    assert text.stdout.splitlines() == [
+        f"main.kob:{line}:{column}: {severity}: {message} [{code}]"
+        for line, column, _, _, code, severity, message in expected
+    ] + [f"checked 1 document: {errors} errors in 1 document, {len(expected) - errors} warnings"]
+
+    as_json = kobu.run("check", "--format", "json", "--dialect", dialect, "main.kob", cwd=project.root)
+    assert as_json.returncode == 1
+    assert [json.loads(line) for line in as_json.stdout.splitlines()] == [
+        {"path": "main.kob", "line": line, "column": column, "endLine": end_line, "endColumn": end_column,
+         "severity": severity, "code": code, "message": message}
+        for line, column, end_line, end_column, code, severity, message in expected
+    ]
+
+    github = kobu.run("check", "--format", "github", "--dialect", dialect, "main.kob", cwd=project.root)
+    assert github.returncode == 1
+    assert github.stdout.splitlines() == [
+        f"::{severity} file=main.kob,line={line},col={column},endLine={end_line},endColumn={end_column},"
+        f"title=kobu {code}::{message}"
+        for line, column, end_line, end_column, code, severity, message in expected
+    ] + [text.stdout.splitlines()[-1]]
+
+
+@pytest.mark.parametrize(
+    "kobfile, strict, status",
+    [
+        ("checks: {unknown-field: warning}\n", False, 0),
+        ("checks: {unknown-field: warning}\n", True, 1),
+        ("checks: {unknown-field: error}\n", False, 1),
+        ("checks: {unknown-field: off}\n", True, 0),
+    ],
+    ids=["warning", "warning-strict", "raised-to-error", "off-strict"],
+)
+def test_the_exit_status_follows_errors_and_with_strict_warnings(kobu, workspace, tmp_path, kobfile, strict, status):
+    dialect = tmp_path / "checks.yaml"
+    dialect.write_text(DIALECT, encoding="utf-8")
+    project = workspace({"Kobfile": kobfile, "main.kob": ".Chapter One\n  lable: one\n\nText.\n"})
+    finished = kobu.run("check", "--dialect", dialect, *(["--strict"] if strict else []), ".", cwd=project.root)
+    assert (finished.returncode, finished.stderr) == (status, "")
+
+
+def test_faults_of_the_kobfile_are_printed_once(kobu, workspace):
+    project = workspace({"Kobfile": "checks:\n  [[unknown-feild]]: off\n", "a.kob": ".Chapter A\n\nText.\n",
+                         "b.kob": ".Chapter B\n\nText.\n"})
+    (line, column), _ = project.marks["Kobfile"].range()
+    finished = kobu.run("check", ".", cwd=project.root)
+    assert finished.returncode == 0
+    [fault, summary] = finished.stdout.splitlines()
+    assert fault.startswith(f"Kobfile:{line + 1}:{column + 1}: warning: unknown check 'unknown-feild': the checks are ")
+    assert fault.endswith(" [check-setting]")
+    assert summary == "checked 2 documents: no errors, 1 warning"

@@ -4,96 +4,10 @@ published by `kobu serve` beside the syntax diagnostics."""
 import pytest
 from lsprotocol import types
 
+from check_fixtures import DIALECT, EXPECTED, FAULTY
 from lsp_session import asynchronous, serve, span
 
 ERROR, WARNING = types.DiagnosticSeverity.Error, types.DiagnosticSeverity.Warning
-
-# Sections need a label; "ref" and the "see" field refer to labels.
-DIALECT = """\
-name: checks
-version_code: 1
-version_name: one
-description: A dialect for the tests of checks.
-implicit_outer_environment: note
-document_parts:
-  - name: Section
-    description: A section.
-    meta_block:
-      required_fields:
-        - name: label
-      optional_fields:
-        - name: see
-          references:
-            - meta_key: label
-  - name: Chapter
-    description: A chapter.
-    meta_block:
-      optional_fields:
-        - name: label
-kobjects:
-  - name: Theorem
-    description: A theorem.
-    meta_block:
-      optional_fields:
-        - name: label
-environments:
-  - name: note
-    description: A note.
-  - name: emph
-    description: Emphasis.
-  - name: ref
-    description: A reference.
-    references:
-      - meta_key: label
-shorthands: {}
-"""
-
-# Every check finds something in main.kob, each once.
-FAULTY = {
-    "main.kob": (
-        ".include $missing_include[[gone.kob]]\n"
-        ".include $include_cycle[[other.kob]]\n"
-        "\n"
-        ".$missing_field[[Section]] Intro\n"
-        "  $unknown_field[[lable]]: intro\n"
-        "\n"
-        "See .ref:$broken_reference[[nowhere]] and .$unknown_environment[[emhp]]:word.\n"
-        "\n"
-        "\n"
-        ".$unknown_part[[Sektion]] Second\n"
-        "  label: second\n"
-        "\n"
-        "\n"
-        ".Chapter Third\n"
-        "  label: $duplicate_value[[twice]]\n"
-        "\n"
-        ".$unknown_kobject[[Theorm]]:\n"
-        "\n"
-        "  Statement.\n"
-    ),
-    "other.kob": (
-        ".include main.kob\n"
-        "\n"
-        ".Chapter Other\n"
-        "  label: $duplicate_value[[twice]]\n"
-        "\n"
-        "Text.\n"
-    ),
-}
-
-EXPECTED = [
-    ("missing-include", ERROR, "The included file 'gone.kob' does not exist"),
-    ("include-cycle", ERROR, "The includes form a cycle: main.kob → other.kob → main.kob; a document cannot include "
-                             "itself"),
-    ("missing-field", ERROR, "The document part Section needs the field 'label' in its meta block"),
-    ("unknown-field", WARNING, "'lable' is no field of the document part Section; did you mean 'label'?"),
-    ("broken-reference", WARNING, "No document of the project declares the label 'nowhere'"),
-    ("unknown-environment", ERROR, "Unknown environment 'emhp'; did you mean 'emph'?"),
-    ("unknown-part", ERROR, "Unknown document part 'Sektion'; did you mean 'Section'?"),
-    ("duplicate-value", WARNING, "The label 'twice' is declared twice: also in other.kob at line 4"),
-    ("unknown-kobject", ERROR, "Unknown kobject 'Theorm'; did you mean 'Theorem'?"),
-]
-
 
 @pytest.fixture
 def dialect(tmp_path):
@@ -113,7 +27,8 @@ async def test_every_check_reports_with_its_code_and_severity(kobu, workspace, d
     async with serve(kobu.path, project.root, "--dialect", str(dialect)) as session:
         diagnostics = await session.open(project.uri("main.kob"), project.text("main.kob"))
         assert {d.source for d in diagnostics} == {"kobu"}
-        assert findings(diagnostics) == [(code, severity, message, marks.range(code.replace("-", "_")))
+        severities = {"error": ERROR, "warning": WARNING}
+        assert findings(diagnostics) == [(code, severities[severity], message, marks.range(code.replace("-", "_")))
                                          for code, severity, message in EXPECTED]
         # The duplicate is reported on both declarations.
         other = await session.open(project.uri("other.kob"), project.text("other.kob"))
