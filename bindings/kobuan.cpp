@@ -70,7 +70,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("document_did_edit", &KobuAnalyzer::documentDidEdit, unlocked)
       .def("semantic_tokens_range", &KobuAnalyzer::semanticTokensRange, unlocked)
       .def("check", &KobuAnalyzer::check, unlocked)
-      .def("check_settings", &KobuAnalyzer::checkSettings, unlocked);
+      .def("check_settings", &KobuAnalyzer::checkSettings, unlocked)
+      .def("explain_syntax", &KobuAnalyzer::explainSyntax, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -105,7 +105,7 @@ def _report(analyzer, documents: list[_Document], printer, strict: bool) -> int:
     for document in documents:
         identifier = convert.document(document.path.as_uri())
         analyzer.open_document(identifier)
-        diagnostics = list(analyzer.diagnose(identifier)) + list(analyzer.check(identifier))
+        diagnostics = list(analyzer.explain_syntax(identifier)) + list(analyzer.check(identifier))
         kobfile, faults = analyzer.check_settings(identifier)
         # A closed document drops its syntax tree: a check of thousands of
         # documents keeps one at a time.

@@ -48,5 +48,5 @@ class Publisher:
 
 def _diagnostics(analyzer, uri: str) -> list[types.Diagnostic]:
     document = convert.document(uri)
-    found = list(analyzer.diagnose(document)) + list(analyzer.check(document))
+    found = list(analyzer.explain_syntax(document)) + list(analyzer.check(document))
     return [convert.to_diagnostic(d) for d in found]

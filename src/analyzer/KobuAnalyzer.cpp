@@ -7,6 +7,7 @@
 #include "components/Hoverer.h"
 #include "components/Linter.h"
 #include "components/Navigator.h"
+#include "components/SyntaxExplainer.h"
 
 KobuAnalyzer::KobuAnalyzer()
     : hoverer(std::make_unique<Hoverer>(workspace)),
@@ -15,7 +16,8 @@ KobuAnalyzer::KobuAnalyzer()
       completer(std::make_unique<Completer>(workspace)),
       linter(std::make_unique<Linter>(workspace)),
       folder(std::make_unique<Folder>(workspace)),
-      checker(std::make_unique<Checker>(workspace)) {}
+      checker(std::make_unique<Checker>(workspace)),
+      syntaxExplainer(std::make_unique<SyntaxExplainer>(workspace)) {}
 
 KobuAnalyzer::~KobuAnalyzer() = default;
 
@@ -85,4 +87,8 @@ std::vector<Diagnostic> KobuAnalyzer::check(const TextDocumentIdentifier& identi
 
 std::pair<std::string, std::vector<Diagnostic>> KobuAnalyzer::checkSettings(const TextDocumentIdentifier& identifier) {
   return checker->settingFaults(identifier);
+}
+
+std::vector<Diagnostic> KobuAnalyzer::explainSyntax(const TextDocumentIdentifier& identifier) {
+  return syntaxExplainer->explain(identifier, linter->diagnose(identifier));
 }

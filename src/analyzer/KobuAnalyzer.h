@@ -16,6 +16,7 @@ class Highlighter;
 class Hoverer;
 class Linter;
 class Navigator;
+class SyntaxExplainer;
 
 // The engine's entry object: it owns the workspace (the dialect, the projects
 // and every loaded document) and the feature components, and routes each
@@ -53,6 +54,8 @@ class KobuAnalyzer {
   void setTokenModifiers(std::vector<std::string> modifiers);
   std::vector<Diagnostic> check(const TextDocumentIdentifier& identifier);
   std::pair<std::string, std::vector<Diagnostic>> checkSettings(const TextDocumentIdentifier& identifier);
+  // The syntax diagnostics, those of the mistakes writers make first explained.
+  std::vector<Diagnostic> explainSyntax(const TextDocumentIdentifier& identifier);
 
  private:
   Workspace workspace;
@@ -63,4 +66,5 @@ class KobuAnalyzer {
   std::unique_ptr<Linter> linter;
   std::unique_ptr<Folder> folder;
   std::unique_ptr<Checker> checker;
+  std::unique_ptr<SyntaxExplainer> syntaxExplainer;
 };

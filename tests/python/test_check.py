@@ -181,6 +181,10 @@ def test_a_dialect_that_cannot_be_read_is_refused_at_once(kobu, repo, tmp_path, 
 
 
 BROKEN = BROKEN_TEXT + "\n"
+# What a document of that line alone gets.
+BROKEN_MESSAGE = ("A line cannot start with an inline environment: '.b:' at the start of a line opens an outer "
+                  'environment. Put a word before it, or write it in its verbose form ("text".b) '
+                  "[line-starts-with-inline]")
 # Folders of unrelated trees, every document with a syntax error, so that a
 # document has diagnostics exactly when the check loaded it.
 TREES = {
@@ -226,10 +230,10 @@ def test_a_check_loads_the_projects_of_what_it_names(repo, workspace, monkeypatc
 @pytest.mark.parametrize(
     "arguments, output",
     [
-        (["book/chapters/one.kob"], ["book/chapters/one.kob:1:1: error: Syntax error",
+        (["book/chapters/one.kob"], ["book/chapters/one.kob:1:1: error: {BROKEN_MESSAGE}",
                                      "checked 1 document: 1 error in 1 document"]),
         (["book/appendix", "notes.kob", "book/appendix/two.kob"],
-         ["book/appendix/two.kob:1:1: error: Syntax error", "notes.kob:1:1: error: Syntax error",
+         ["book/appendix/two.kob:1:1: error: {BROKEN_MESSAGE}", "notes.kob:1:1: error: {BROKEN_MESSAGE}",
           "checked 2 documents: 2 errors in 2 documents"]),
     ],
     ids=["file", "folder-and-files"],
@@ -237,6 +241,7 @@ def test_a_check_loads_the_projects_of_what_it_names(repo, workspace, monkeypatc
 def test_only_the_documents_named_are_printed(kobu, workspace, arguments, output):
     trees = workspace(TREES)
     finished = kobu.run("check", *arguments, cwd=trees.root)
+    output = [line.format(BROKEN_MESSAGE=BROKEN_MESSAGE) for line in output]
     assert (finished.returncode, finished.stdout.splitlines(), finished.stderr) == (1, output, "")
 
 

@@ -65,8 +65,8 @@ async def test_diagnostics_follow_the_editor_buffer(kobu, project):
     async with serve(kobu.path, project.root) as session:
         # On disk the document is clean; the buffer the editor opens is not.
         [error] = await session.open(main, broken)
-        assert (error.message, error.severity) == ("Syntax error", types.DiagnosticSeverity.Error)
-        assert span(error.range) == ((7, 0), (7, 1))
+        assert (error.code, error.severity) == ("odd-indentation", types.DiagnosticSeverity.Error)
+        assert span(error.range) == ((7, 0), (7, 3))
         assert await session.change(main, project.text("main.kob")) == []
 
 

@@ -35,6 +35,7 @@ ANALYZER = [
     ("semantic_tokens_range", ["TextDocumentIdentifier", "Range"], "List[int]"),
     ("check", ["TextDocumentIdentifier"], "List[Diagnostic]"),
     ("check_settings", ["TextDocumentIdentifier"], "Tuple[str, List[Diagnostic]]"),
+    ("explain_syntax", ["TextDocumentIdentifier"], "List[Diagnostic]"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -212,6 +213,7 @@ def test_every_analyzer_method_does_its_work(load, test_dialect):
     assert analyzer.diagnose(a) == []
     assert analyzer.check(a) == []
     assert analyzer.check_settings(a) == ("", [])
+    assert analyzer.explain_syntax(a) == []
 
     analyzer.document_did_change(a, ".Section\n")
     assert [d.severity for d in analyzer.diagnose(a)] and all(
