@@ -36,6 +36,7 @@ PYBIND11_MODULE(kobuan, m) {
   py::enum_<DiagnosticSeverity> diagnosticSeverity(m, "DiagnosticSeverity");
   py::class_<Diagnostic> diagnostic(m, "Diagnostic");
   py::class_<FoldingRange> foldingRange(m, "FoldingRange");
+  py::class_<CodeAction> codeAction(m, "CodeAction");
 
   // The engine runs without the interpreter lock, so that the host's other
   // threads (the language server's reader) go on while a call takes long.
@@ -71,7 +72,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("semantic_tokens_range", &KobuAnalyzer::semanticTokensRange, unlocked)
       .def("check", &KobuAnalyzer::check, unlocked)
       .def("check_settings", &KobuAnalyzer::checkSettings, unlocked)
-      .def("explain_syntax", &KobuAnalyzer::explainSyntax, unlocked);
+      .def("explain_syntax", &KobuAnalyzer::explainSyntax, unlocked)
+      .def("code_actions", &KobuAnalyzer::codeActions, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)
@@ -155,4 +157,10 @@ PYBIND11_MODULE(kobuan, m) {
       .def_readwrite("end_line", &FoldingRange::end_line)
       .def_readwrite("end_character", &FoldingRange::end_character)
       .def_readwrite("kind", &FoldingRange::kind);
+
+  codeAction.def_readwrite("title", &CodeAction::title)
+      .def_readwrite("diagnostic", &CodeAction::diagnostic)
+      .def_readwrite("edit", &CodeAction::edit)
+      .def_readwrite("create_files", &CodeAction::create_files)
+      .def_readwrite("preferred", &CodeAction::preferred);
 }

@@ -111,3 +111,39 @@ def to_folding_range(value: kobuan.FoldingRange) -> Optional[types.FoldingRange]
     if end_line <= value.start_line:
         return None
     return types.FoldingRange(start_line=value.start_line, end_line=end_line, kind=types.FoldingRangeKind.Region)
+
+
+def range_(value: types.Range) -> kobuan.Range:
+    return kobuan.Range(position(value.start), position(value.end))
+
+
+def can_create_files(capabilities: types.ClientCapabilities) -> bool:
+    """Whether the client applies edits that create files."""
+    edit = capabilities.workspace and capabilities.workspace.workspace_edit
+    return bool(edit and edit.document_changes and types.ResourceOperationKind.Create in (edit.resource_operations or []))
+
+
+def to_code_action(value: kobuan.CodeAction, can_create: bool) -> Optional[types.CodeAction]:
+    """A quick fix; none when it creates files and the client cannot."""
+    if value.create_files and not can_create:
+        return None
+    if value.create_files:
+        operations = [types.CreateFile(kind="create", uri=uri, options=types.CreateFileOptions(ignore_if_exists=True))
+                      for uri in value.create_files]
+        edits = [
+            types.TextDocumentEdit(
+                text_document=types.OptionalVersionedTextDocumentIdentifier(uri=uri, version=None),
+                edits=[types.TextEdit(range=to_range(edit.range), new_text=edit.new_text) for edit in edits],
+            )
+            for uri, edits in value.edit.changes.items() if edits
+        ]
+        edit = types.WorkspaceEdit(document_changes=operations + edits)
+    else:
+        edit = to_workspace_edit(value.edit)
+    return types.CodeAction(
+        title=value.title,
+        kind=types.CodeActionKind.QuickFix,
+        diagnostics=[to_diagnostic(value.diagnostic)],
+        edit=edit,
+        is_preferred=value.preferred or None,
+    )

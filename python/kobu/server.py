@@ -172,6 +172,12 @@ def semantic_tokens_range(ls: KobuLanguageServer, params: types.SemanticTokensRa
     return types.SemanticTokens(data=list(data))
 
 
+def code_action(ls: KobuLanguageServer, params: types.CodeActionParams):
+    actions = ls.analyzer.code_actions(convert.document(params.text_document.uri), convert.range_(params.range))
+    can_create = convert.can_create_files(ls.client_capabilities)
+    return [action for action in (convert.to_code_action(a, can_create) for a in actions) if action is not None]
+
+
 def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
     pairs = [pair for rename in params.files for pair in _document_renames(rename.old_uri, rename.new_uri)]
     return convert.to_workspace_edit(ls.analyzer.rename_files(pairs))
@@ -244,6 +250,12 @@ ROUTES = [
     ),
     Route(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL_DELTA, semantic_tokens_delta, empty=types.SemanticTokens(data=[])),
     Route(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_RANGE, semantic_tokens_range, empty=types.SemanticTokens(data=[])),
+    Route(
+        types.TEXT_DOCUMENT_CODE_ACTION,
+        code_action,
+        options=types.CodeActionOptions(code_action_kinds=[types.CodeActionKind.QuickFix]),
+        empty=[],
+    ),
     Route(types.WORKSPACE_WILL_RENAME_FILES, will_rename_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_WILL_DELETE_FILES, will_delete_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_DID_DELETE_FILES, did_delete_files, options=_DOCUMENTS_AND_FOLDERS),

@@ -2,6 +2,7 @@
 
 #include "components/Checker.h"
 #include "components/Completer.h"
+#include "components/Fixer.h"
 #include "components/Folder.h"
 #include "components/Highlighter.h"
 #include "components/Hoverer.h"
@@ -17,7 +18,8 @@ KobuAnalyzer::KobuAnalyzer()
       linter(std::make_unique<Linter>(workspace)),
       folder(std::make_unique<Folder>(workspace)),
       checker(std::make_unique<Checker>(workspace)),
-      syntaxExplainer(std::make_unique<SyntaxExplainer>(workspace)) {}
+      syntaxExplainer(std::make_unique<SyntaxExplainer>(workspace)),
+      fixer(std::make_unique<Fixer>(workspace)) {}
 
 KobuAnalyzer::~KobuAnalyzer() = default;
 
@@ -91,4 +93,8 @@ std::pair<std::string, std::vector<Diagnostic>> KobuAnalyzer::checkSettings(cons
 
 std::vector<Diagnostic> KobuAnalyzer::explainSyntax(const TextDocumentIdentifier& identifier) {
   return syntaxExplainer->explain(identifier, linter->diagnose(identifier));
+}
+
+std::vector<CodeAction> KobuAnalyzer::codeActions(const TextDocumentIdentifier& identifier, const Range& range) {
+  return fixer->fix(identifier, range, checker->check(identifier));
 }

@@ -11,6 +11,7 @@
 
 class Checker;
 class Completer;
+class Fixer;
 class Folder;
 class Highlighter;
 class Hoverer;
@@ -56,6 +57,8 @@ class KobuAnalyzer {
   std::pair<std::string, std::vector<Diagnostic>> checkSettings(const TextDocumentIdentifier& identifier);
   // The syntax diagnostics, those of the mistakes writers make first explained.
   std::vector<Diagnostic> explainSyntax(const TextDocumentIdentifier& identifier);
+  // The quick fixes of the checks' findings that the range touches.
+  std::vector<CodeAction> codeActions(const TextDocumentIdentifier& identifier, const Range& range);
 
  private:
   Workspace workspace;
@@ -67,4 +70,5 @@ class KobuAnalyzer {
   std::unique_ptr<Folder> folder;
   std::unique_ptr<Checker> checker;
   std::unique_ptr<SyntaxExplainer> syntaxExplainer;
+  std::unique_ptr<Fixer> fixer;
 };

@@ -47,3 +47,6 @@ Diagnostic::Diagnostic(Range range, std::string message, std::string source, Dia
       source(std::move(source)),
       severity(severity),
       code(std::move(code)) {}
+
+CodeAction::CodeAction(std::string title, Diagnostic diagnostic)
+    : title(std::move(title)), diagnostic(std::move(diagnostic)) {}

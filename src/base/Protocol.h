@@ -135,6 +135,20 @@ struct Diagnostic {
   std::string code;
 };
 
+// A quick fix of a diagnostic: files to create, then edits of documents.
+// Filled field by field by the fixing component; the host never builds one.
+struct CodeAction {
+  CodeAction(std::string title, Diagnostic diagnostic);
+
+  std::string title;
+  Diagnostic diagnostic;
+  WorkspaceEdit edit;
+  // The URIs of the files to create before the edits apply.
+  std::vector<std::string> create_files;
+  // The fix most likely meant, for the editor to apply at once.
+  bool preferred = false;
+};
+
 // Filled field by field by the folding component; the host never builds one.
 struct FoldingRange {
   uint32_t start_line = 0;

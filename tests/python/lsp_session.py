@@ -23,6 +23,9 @@ CLIENT_CAPABILITIES = types.ClientCapabilities(
     workspace=types.WorkspaceClientCapabilities(
         workspace_folders=True,
         file_operations=types.FileOperationClientCapabilities(will_rename=True, did_delete=True),
+        workspace_edit=types.WorkspaceEditClientCapabilities(
+            document_changes=True, resource_operations=[types.ResourceOperationKind.Create]
+        ),
     ),
 )
 
@@ -101,6 +104,16 @@ class Session:
             )
         )
         return await self.diagnostics(uri)
+
+    async def code_actions(self, uri: str, at) -> list[types.CodeAction]:
+        result = await self.client.text_document_code_action_async(
+            types.CodeActionParams(
+                text_document=types.TextDocumentIdentifier(uri=uri),
+                range=types.Range(start=position(at[0]), end=position(at[1])),
+                context=types.CodeActionContext(diagnostics=[]),
+            )
+        )
+        return result or []
 
     async def hover(self, uri: str, point) -> Optional[types.Hover]:
         return await self.client.text_document_hover_async(

@@ -36,6 +36,7 @@ ANALYZER = [
     ("check", ["TextDocumentIdentifier"], "List[Diagnostic]"),
     ("check_settings", ["TextDocumentIdentifier"], "Tuple[str, List[Diagnostic]]"),
     ("explain_syntax", ["TextDocumentIdentifier"], "List[Diagnostic]"),
+    ("code_actions", ["TextDocumentIdentifier", "Range"], "List[CodeAction]"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -68,6 +69,8 @@ RECORDS = {
                     ("code", "str")]),
     "FoldingRange": (None, None, [("start_line", "int"), ("start_character", "int"), ("end_line", "int"),
                                   ("end_character", "int"), ("kind", "str")]),
+    "CodeAction": (None, None, [("title", "str"), ("diagnostic", "Diagnostic"), ("edit", "WorkspaceEdit"),
+                                ("create_files", "List[str]"), ("preferred", "bool")]),
 }
 
 ENUMERATIONS = {
@@ -80,7 +83,7 @@ ENUMERATIONS = {
 REGISTRATION = ["KobuAnalyzer", "Position", "Range", "Location", "CompletionTriggerKind", "TextDocumentIdentifier",
                 PARAMS, "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
                 "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
-                "DiagnosticSeverity", "Diagnostic", "FoldingRange"]
+                "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction"]
 
 _SIGNATURE = re.compile(r"^\w*\((?:self|arg0): [\w.]+(?P<params>.*)\) -> (?P<result>.+)$")
 
@@ -214,6 +217,7 @@ def test_every_analyzer_method_does_its_work(load, test_dialect):
     assert analyzer.check(a) == []
     assert analyzer.check_settings(a) == ("", [])
     assert analyzer.explain_syntax(a) == []
+    assert analyzer.code_actions(a, kobuan.Range(kobuan.Position(0, 0), kobuan.Position(5, 0))) == []
 
     analyzer.document_did_change(a, ".Section\n")
     assert [d.severity for d in analyzer.diagnose(a)] and all(
