@@ -87,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::size_t seen = analyzer.diagnose(document).size() + analyzer.foldingRanges(document).size() +
                      analyzer.semanticTokens(document).size();
+  seen += analyzer.explainSyntax(document).size() + analyzer.check(document).size() +
+          analyzer.codeActions(document, Range(Position(0, 0), Position(UINT32_MAX, 0))).size();
   // Positions on the first few lines and columns, both inside and past them.
   for (uint32_t i = 0; i < 24 && i < size; ++i) {
     const Position position(data[i] % 8, data[(i * 7) % size] % 48);

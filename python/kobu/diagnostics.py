@@ -29,7 +29,8 @@ class Publisher:
     def refresh(self, ls, skip: Optional[str] = None) -> None:
         """Publishes again the diagnostics of every open document that changed."""
         for uri, document in list(ls.workspace.text_documents.items()):
-            if uri == skip:
+            # Only files reach the engine.
+            if uri == skip or not uri.startswith("file:"):
                 continue
             diagnostics = _diagnostics(ls.analyzer, uri)
             if diagnostics != self.published.get(uri):

@@ -5,9 +5,13 @@ with which the `kobu` example right after it is clean."""
 
 import re
 
+from check_fixtures import EXPECTED
 from documentation import guide_examples as examples
 
-DIAGNOSTIC = re.compile(r"^(.*?):\d+:\d+: error: ", re.MULTILINE)
+DIAGNOSTIC = re.compile(r"^(.*?):\d+:\d+: error: .*?(?: \[([a-z-]+)\])?$", re.MULTILINE)
+# The examples stand alone: what they include and refer to is elsewhere, and
+# some use a dialect of their own, so only syntax errors count.
+CHECKS = {code for code, _, _ in EXPECTED}
 
 
 def test_the_guide_holds_each_kind_of_example():
@@ -19,7 +23,7 @@ def check(kobu, folder) -> set[str]:
     """The documents under `folder` with errors, by file name."""
     finished = kobu.run("check", folder)
     assert finished.returncode in (0, 1), finished.stderr
-    return {path.rsplit("/", 1)[-1] for path in DIAGNOSTIC.findall(finished.stdout)}
+    return {path.rsplit("/", 1)[-1] for path, code in DIAGNOSTIC.findall(finished.stdout) if code not in CHECKS}
 
 
 def test_every_kobu_example_parses_as_the_guide_says(kobu, tmp_path):

@@ -12,7 +12,7 @@ CLASSES = [
     "KobuAnalyzer", "Position", "Range", "Location", "CompletionTriggerKind", "TextDocumentIdentifier",
     "TextDocumentPositionParams", "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
     "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
-    "DiagnosticSeverity", "Diagnostic", "FoldingRange",
+    "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction",
 ]
 
 ENUMERATIONS = {
