@@ -2,12 +2,20 @@
 // runs every request on it, at positions taken from the input as well.
 //
 //   KOBU_BUILD_DIR=build-fuzz scripts/build -DKOBU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-//   build-fuzz/AnalyzerFuzzer -max_total_time=60 fuzz/corpus
+//   build-fuzz/AnalyzerFuzzer -max_total_time=60 -dict=fuzz/kobu.dict fuzz/corpus
+//
+// Inputs may grow to megabytes (-max_len=2000000): besides libFuzzer's own
+// mutations, one in four repeats a piece of the input many times over, as a
+// writer's document repeats its constructs, so that costs and error recovery
+// that grow with the input are reached.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include <unistd.h>
@@ -107,4 +115,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   sink = seen;
   return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerMutate(uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize,
+                                              unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || random() % 4 != 0) return LLVMFuzzerMutate(data, size, maxSize);
+  // A piece of up to a few lines, repeated in place until the input is up to
+  // a hundred times longer or reaches its limit.
+  const std::size_t start = random() % size;
+  const std::size_t length = 1 + random() % std::min<std::size_t>(size - start, 256);
+  const std::size_t target = std::min(maxSize, size * (2 + random() % 100));
+  const std::string piece(reinterpret_cast<const char*>(data) + start, length);
+  const std::string tail(reinterpret_cast<const char*>(data) + start + length, size - start - length);
+  std::size_t at = start + length;
+  while (at + length + tail.size() <= target) {
+    std::memcpy(data + at, piece.data(), length);
+    at += length;
+  }
+  std::memcpy(data + at, tail.data(), tail.size());
+  return at + tail.size();
 }
