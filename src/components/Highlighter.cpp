@@ -56,6 +56,9 @@ using NodeInfo = Highlighter::NodeInfo;
 // Appends every capture of the query over the tree, rows moved down by rowOffset.
 void addCaptures(const TSQuery* query, const TSTree* tree, uint32_t rowOffset, std::vector<NodeInfo>& nodes) {
   TSQueryCursorPtr cursor(ts_query_cursor_new());
+  // Nodes nested deeper than anyone writes are left uncoloured: the runtime's
+  // query cursor slows to a crawl past some 65,000 levels.
+  ts_query_cursor_set_max_start_depth(cursor.get(), 1024);
   ts_query_cursor_exec(cursor.get(), query, ts_tree_root_node(tree));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(cursor.get(), &match)) {

@@ -18,13 +18,33 @@ KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text,
 KobuDocument::~KobuDocument() = default;
 
 void KobuDocument::updateSource(std::string& text, Parser& parser) {
+  TSTreePtr parsed;
+  try {
+    parsed = parser.parseKobu(text);
+  } catch (const Parser::OverBudget&) {
+    // Features go on answering from the last text that could be parsed.
+    stoppedParse = true;
+    if (&text != &source) {
+      stoppedText = std::move(text);
+      text.clear();
+    } else {
+      stoppedText = source;
+    }
+    parse(parser);
+    return;
+  }
+  stoppedParse = false;
+  stoppedText.clear();
+  stoppedText.shrink_to_fit();
   // A document handed its own text keeps it rather than clearing it.
   if (&text != &source) {
     source = std::move(text);
     text.clear();
   }
   dropSyntax();
-  parse(parser);
+  metaBlocks = parser.parseMetas(parsed.get(), source);
+  tree = std::move(parsed);
+  updateComments();
   utfMappings->buildMappings(source);
   findLineStarts();
 }
@@ -78,6 +98,18 @@ void KobuDocument::replaceText(std::string& text, std::vector<uint32_t>& starts,
 }
 
 void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser) {
+  if (stoppedParse) {
+    // The edits apply to the writer's text, which could not be parsed, not
+    // to the last text that could; the edited text is tried again whole.
+    std::string text = stoppedText;
+    std::vector<uint32_t> starts(1, 0);
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      starts.push_back(static_cast<uint32_t>(at + 1));
+    }
+    for (const TextEdit& edit : edits) replaceText(text, starts, locate(text, starts, edit));
+    updateSource(text, parser);
+    return;
+  }
   // Every range is placed before anything changes; past the first edit, on a
   // scratch copy that the edits before it have changed.
   std::vector<ByteEdit> located;
@@ -133,7 +165,21 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
   }
   if (!hasSyntax()) return;
 
-  TSTreePtr reparsed = parser.reparseKobu(source, tree.get());
+  TSTreePtr reparsed;
+  try {
+    reparsed = parser.reparseKobu(source, tree.get());
+  } catch (const Parser::OverBudget&) {
+    // The text before the edits is gone: the document answers as an empty
+    // one until an edit makes the writer's text parse again.
+    stoppedText = std::move(source);
+    source.clear();
+    dropSyntax();
+    parse(parser);
+    utfMappings->buildMappings(source);
+    findLineStarts();
+    stoppedParse = true;
+    return;
+  }
   uint32_t count = 0;
   TSRange* changed = ts_tree_get_changed_ranges(tree.get(), reparsed.get(), &count);
   for (uint32_t i = 0; i < count; ++i) {

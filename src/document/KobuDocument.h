@@ -32,7 +32,9 @@ class KobuDocument {
   KobuDocument(const KobuDocument&) = delete;
   KobuDocument& operator=(const KobuDocument&) = delete;
 
-  // Takes the text (leaving the argument empty) and rebuilds everything from it.
+  // Takes the text (leaving the argument empty) and rebuilds everything from
+  // it; a text too broken to parse within its budget leaves the document as
+  // it was (empty when it had no text yet), marked as stopped.
   void updateSource(std::string& text, Parser& parser);
   // Applies the edits in order, each range in rows and UTF-16 columns of the
   // text as the edits before it left it, and brings the syntax up to date by
@@ -42,6 +44,8 @@ class KobuDocument {
   // start) throws std::out_of_range, and a text too long to parse
   // std::length_error; the document is then as it was.
   void applyEdits(const std::vector<TextEdit>& edits, Parser& parser);
+  // Whether the last text given was too broken to parse.
+  bool parseStopped() const { return stoppedParse; }
 
   bool hasSyntax() const { return tree != nullptr; }
   // Parses the text again when the syntax was dropped.
@@ -105,4 +109,8 @@ class KobuDocument {
 
   // The byte where each row starts.
   std::vector<uint32_t> lineStarts;
+  bool stoppedParse = false;
+  // The writer's text while it is too broken to parse: edits apply to it,
+  // and each edited text is tried again whole.
+  std::string stoppedText;
 };

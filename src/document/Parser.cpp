@@ -22,12 +22,48 @@ TSParserPtr makeParser(const TSLanguage* language) {
   return parser;
 }
 
-TSTreePtr parseWith(TSParser* parser, const std::string& text, const TSTree* edited = nullptr) {
+// The runtime asks about every hundred operations whether to go on: a parse
+// stops once it has asked more often than its budget allows.
+struct Budget {
+  uint64_t checks = 0;
+  uint64_t limit;
+};
+
+bool overBudget(TSParseState* state) {
+  Budget& budget = *static_cast<Budget*>(state->payload);
+  return ++budget.checks > budget.limit;
+}
+
+const char* readString(void* payload, uint32_t byte, TSPoint, uint32_t* bytesRead) {
+  const std::string& text = *static_cast<const std::string*>(payload);
+  if (byte >= text.size()) {
+    *bytesRead = 0;
+    return "";
+  }
+  *bytesRead = static_cast<uint32_t>(text.size() - byte);
+  return text.data() + byte;
+}
+
+// A budget of no checks per byte is no budget.
+TSTreePtr parseWith(TSParser* parser, const std::string& text, const TSTree* edited = nullptr, uint64_t checksBase = 0,
+                    uint64_t checksPerByte = 0) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
     throw std::length_error("Text too long to parse: " + std::to_string(text.size()) + " bytes");
   }
-  TSTreePtr tree(ts_parser_parse_string(parser, edited, text.data(), static_cast<uint32_t>(text.size())));
-  if (!tree) throw std::runtime_error("The parser gave no tree");
+  if (checksBase == 0 && checksPerByte == 0) {
+    TSTreePtr tree(ts_parser_parse_string(parser, edited, text.data(), static_cast<uint32_t>(text.size())));
+    if (!tree) throw std::runtime_error("The parser gave no tree");
+    return tree;
+  }
+  Budget budget{0, checksBase + checksPerByte * text.size()};
+  const TSInput input{const_cast<std::string*>(&text), readString, TSInputEncodingUTF8, nullptr};
+  TSTreePtr tree(ts_parser_parse_with_options(parser, edited, input, TSParseOptions{&budget, overBudget}));
+  if (!tree) {
+    // A stopped parse would otherwise resume with the next one.
+    ts_parser_reset(parser);
+    throw Parser::OverBudget("The text is too broken to analyse: its parse was stopped after " +
+                             std::to_string(budget.checks * 100) + " steps");
+  }
   return tree;
 }
 
@@ -46,16 +82,20 @@ constexpr uint32_t headingChildren = 8;
 
 }  // namespace
 
-Parser::Parser()
-    : kobuParser(makeParser(tree_sitter_kobu())),
+Parser::Parser(uint64_t budgetBase, uint64_t budgetPerByte)
+    : budgetBase(budgetBase),
+      budgetPerByte(budgetPerByte),
+      kobuParser(makeParser(tree_sitter_kobu())),
       yamlParser(makeParser(tree_sitter_yaml())),
       metaBlockNodes(std::make_unique<NodeQuery>("metaBlockQuery", "(meta_block) @metablock")),
       metaBlockSymbol(ts_language_symbol_for_name(tree_sitter_kobu(), "meta_block", 10, true)) {}
 
-TSTreePtr Parser::parseKobu(const std::string& text) { return parseWith(kobuParser.get(), text); }
+TSTreePtr Parser::parseKobu(const std::string& text) {
+  return parseWith(kobuParser.get(), text, nullptr, budgetBase, budgetPerByte);
+}
 
 TSTreePtr Parser::reparseKobu(const std::string& text, const TSTree* edited) {
-  return parseWith(kobuParser.get(), text, edited);
+  return parseWith(kobuParser.get(), text, edited, budgetBase, budgetPerByte);
 }
 
 TSTreePtr Parser::parseYaml(const std::string& text) { return parseWith(yamlParser.get(), text); }

@@ -2,7 +2,9 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,27 @@
 // callers own the results.
 class Parser {
  public:
-  Parser();
+  explicit Parser(uint64_t budgetBase = defaultBudgetBase, uint64_t budgetPerByte = defaultBudgetPerByte);
 
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   ~Parser() = default;
 
-  // Throws std::length_error for a text longer than tree-sitter can address.
+  // A Kobu text whose error recovery would take far more work than its size
+  // warrants; the runtime's recovery can grow faster than the text.
+  class OverBudget : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+  // The budget of a Kobu parse, in checks of the runtime (one per hundred
+  // operations): a base plus so many per byte. The constructs that cost the
+  // runtime most (bench/StressBench) take at most a thirtieth of a check per
+  // byte, so only a text whose recovery runs away reaches the budget.
+  static constexpr uint64_t defaultBudgetBase = 20'000;
+  static constexpr uint64_t defaultBudgetPerByte = 1;
+
+  // Throws std::length_error for a text longer than tree-sitter can address,
+  // and OverBudget for a Kobu text beyond its budget.
   TSTreePtr parseKobu(const std::string& text);
   TSTreePtr parseYaml(const std::string& text);
   // Parses the text again, reusing what the edits that ts_tree_edit was told
@@ -51,6 +67,8 @@ class Parser {
  private:
   std::unique_ptr<MetaContext> parseMeta(TSNode metaBlock, TSNode parent, const std::string& text);
 
+  uint64_t budgetBase;
+  uint64_t budgetPerByte;
   TSParserPtr kobuParser;
   TSParserPtr yamlParser;
   // The meta blocks, found by a linear walk.

@@ -136,4 +136,41 @@ TEST(KobuDocumentTest, SubstrCutsAtTheEndAndRefusesAStartBeyondIt) {
   }
 }
 
+
+// A text whose parse runs past the parser's budget leaves the document at its
+// last text that parsed, or empty when it had none; the next text that parses
+// takes over.
+TEST(KobuDocumentTest, ATextBeyondTheParseBudgetKeepsTheLastGoodState) {
+  const std::string good = ".Section A\n  label: a\n\nText.\n";
+  // Small texts stay within the base of this budget; the long one does not.
+  Parser parser(30, 0);
+  std::string hopeless = std::string(".Section B\n\n") + std::string(20'000, '"') + "\n";
+  ASSERT_THROW(parser.parseKobu(hopeless), Parser::OverBudget);
+
+  KobuDocument fresh(writeTempFile(hopeless), hopeless, parser);
+  EXPECT_TRUE(fresh.parseStopped());
+  EXPECT_EQ(fresh.source, "");
+  ASSERT_TRUE(fresh.hasSyntax());
+
+  KobuDocument document(writeTempFile(good), good, parser);
+  EXPECT_FALSE(document.parseStopped());
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "syntax dropped first" : "syntax kept");
+    if (dropped) document.dropSyntax();
+    std::string text = hopeless;
+    document.updateSource(text, parser);
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(document.parseStopped());
+    EXPECT_EQ(document.source, good);
+    ASSERT_TRUE(document.hasSyntax());
+    EXPECT_EQ(document.metaBlocks.size(), 1u);
+  }
+  // The parser goes on from a fresh start.
+  std::string next = ".Section C\n\nOther.\n";
+  document.updateSource(next, parser);
+  EXPECT_FALSE(document.parseStopped());
+  EXPECT_EQ(document.source, ".Section C\n\nOther.\n");
+  EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(document.tree.get())));
+}
+
 }  // namespace
