@@ -9,6 +9,18 @@
 #include "components/Linter.h"
 #include "components/Navigator.h"
 #include "components/SyntaxExplainer.h"
+#include "dialect/Utf8.h"
+
+namespace {
+
+// The host decodes every string as UTF-8, and what the engine returns may
+// quote documents and file names that are not.
+std::vector<std::string> valid(std::vector<std::string> texts) {
+  for (std::string& text : texts) text = Utf8::valid(text);
+  return texts;
+}
+
+}  // namespace
 
 KobuAnalyzer::KobuAnalyzer()
     : hoverer(std::make_unique<Hoverer>(workspace)),
@@ -27,11 +39,13 @@ void KobuAnalyzer::setDialect(const std::string& path) { workspace.setDialect(pa
 
 void KobuAnalyzer::loadWorkspace(const std::string& rootUri) { workspace.loadWorkspace(rootUri); }
 
-std::vector<std::string> KobuAnalyzer::loadWarnings() const { return workspace.loadWarnings(); }
+std::vector<std::string> KobuAnalyzer::loadWarnings() const { return valid(workspace.loadWarnings()); }
 
 std::vector<std::string> KobuAnalyzer::dialectWarnings() const { return workspace.dialect().getWarnings(); }
 
-std::string KobuAnalyzer::hover(const TextDocumentPositionParams& params) { return hoverer->hover(params); }
+std::string KobuAnalyzer::hover(const TextDocumentPositionParams& params) {
+  return Utf8::valid(hoverer->hover(params));
+}
 
 std::vector<uint32_t> KobuAnalyzer::semanticTokens(const TextDocumentIdentifier& identifier) {
   return highlighter->semanticTokens(identifier);
@@ -40,7 +54,12 @@ std::vector<uint32_t> KobuAnalyzer::semanticTokens(const TextDocumentIdentifier&
 Location KobuAnalyzer::goToDefinition(const DefinitionParams& params) { return navigator->goToDefinition(params); }
 
 std::vector<CompletionItem> KobuAnalyzer::complete(const CompletionParams& params) {
-  return completer->complete(params);
+  std::vector<CompletionItem> items = completer->complete(params);
+  for (CompletionItem& item : items) {
+    item.label = Utf8::valid(item.label);
+    if (item.insertText) item.insertText = Utf8::valid(*item.insertText);
+  }
+  return items;
 }
 
 std::vector<Location> KobuAnalyzer::references(const ReferenceParams& params) { return navigator->references(params); }
@@ -74,7 +93,9 @@ WorkspaceEdit KobuAnalyzer::renameFiles(const std::vector<std::pair<std::string,
 void KobuAnalyzer::didDeleteFiles(const std::vector<std::string>& uris) { workspace.didDeleteFiles(uris); }
 
 std::vector<Diagnostic> KobuAnalyzer::diagnose(const TextDocumentIdentifier& identifier) {
-  return linter->diagnose(identifier);
+  std::vector<Diagnostic> diagnostics = linter->diagnose(identifier);
+  for (Diagnostic& diagnostic : diagnostics) diagnostic.message = Utf8::valid(diagnostic.message);
+  return diagnostics;
 }
 
 void KobuAnalyzer::setTokenTypes(std::vector<std::string> types) { highlighter->setTokenTypes(std::move(types)); }

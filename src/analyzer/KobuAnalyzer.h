@@ -21,7 +21,8 @@ class SyntaxExplainer;
 
 // The engine's entry object: it owns the workspace (the dialect, the projects
 // and every loaded document) and the feature components, and routes each
-// request of the host to the one that serves it.
+// request of the host to the one that serves it. Every string it returns is
+// valid UTF-8: a byte that is not is replaced by U+FFFD.
 class KobuAnalyzer {
  public:
   KobuAnalyzer();

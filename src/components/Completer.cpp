@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/utils.h"
+#include "dialect/Utf8.h"
 #include "workspace/KobuProject.h"
 #include "workspace/Workspace.h"
 
@@ -74,8 +75,11 @@ void Completer::completeInclude(std::vector<CompletionItem>& items, const Comple
   for (const IndexedDocument* other : project->index().documents()) {
     const fs::path path = fs::weakly_canonical(other->path(), error);
     if (error) continue;
+    // A name that is not UTF-8 cannot be written in a document.
+    const std::string relative = path.lexically_relative(folder).generic_string();
+    if (Utf8::firstInvalidByte(relative)) continue;
     if (!choices.empty()) choices += ',';
-    choices += snippetChoice(path.lexically_relative(folder).generic_string());
+    choices += snippetChoice(relative);
   }
   items.emplace_back(".include", CompletionItemKind::Snippet, InsertTextFormat::Snippet,
                      "include ${1|" + choices + "|}");

@@ -1,6 +1,8 @@
 #include "components/Linter.h"
 
+#include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "document/KobuDocument.h"
 #include "workspace/Workspace.h"
@@ -45,8 +47,35 @@ std::vector<Diagnostic> Linter::diagnose(const TextDocumentIdentifier& identifie
                                       "Line ends are CR only: Kobu reads lines ended by LF or CR LF"));
     return diagnostics;
   }
+  if (document->parseStopped()) {
+    diagnostics.push_back(syntaxError(
+        Range(Position(0, 0), Position(0, 0)),
+        "The document is too broken to analyse: answers come from its last version that could be read"));
+    return diagnostics;
+  }
+  if (diagnoseEncoding(document, diagnostics)) return diagnostics;
   diagnoseSyntax(document, diagnostics);
   return diagnostics;
+}
+
+bool Linter::diagnoseEncoding(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {
+  const UTF8toUTF16Mapping& mapping = *document->utfMappings;
+  const std::optional<UTF8toUTF16Mapping::InvalidByte> invalid = mapping.firstInvalidByte();
+  // Text holds no NUL byte, and a text in another encoding has most of its
+  // bytes in ASCII; anything else is not worth reading as Kobu.
+  if (document->source.find('\0') != std::string::npos || mapping.invalidByteCount() * 4 > document->source.size()) {
+    diagnostics.push_back(syntaxError(Range(Position(0, 0), Position(0, 0)),
+                                      "Not a text document: the file holds binary data"));
+    return true;
+  }
+  if (invalid) {
+    const TSPoint start = mapping.utf8ToUtf16(invalid->place.row, invalid->place.column);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", invalid->value);
+    diagnostics.push_back(syntaxError(Range(Position(start.row, start.column), Position(start.row, start.column + 1)),
+                                      std::string("Invalid UTF-8 (byte ") + hex + "): Kobu documents are UTF-8 text"));
+  }
+  return false;
 }
 
 void Linter::diagnoseSyntax(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const {

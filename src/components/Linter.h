@@ -9,8 +9,9 @@
 class KobuDocument;
 
 // Diagnostics of one document's syntax: one error per region the parser could
-// not parse and one per token it had to assume missing; or, for a text whose
-// lines end with CR alone, that one error.
+// not parse and one per token it had to assume missing, after the first byte
+// that is not UTF-8; or, for a text whose lines end with CR alone or that is
+// binary data, that one error.
 class Linter : public Component {
  public:
   explicit Linter(Workspace& workspace);
@@ -19,6 +20,8 @@ class Linter : public Component {
   // One error per region the parser could not parse, then one per token it
   // had to assume missing.
   void diagnoseSyntax(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
+  // Whether the document is binary data, which is then its only diagnostic.
+  bool diagnoseEncoding(const KobuDocument* document, std::vector<Diagnostic>& diagnostics) const;
 
   const QueryTable& getQueryStringByName() const override;
 

@@ -57,3 +57,20 @@ std::string Utf8::printable(std::string_view text) {
   }
   return result;
 }
+
+std::string Utf8::valid(std::string_view text) {
+  if (!firstInvalidByte(text)) return std::string(text);
+  std::string result;
+  result.reserve(text.size() + 16);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = sequenceLength(text, at);
+    if (length == 0) {
+      result += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      result.append(text, at, length);
+      at += length;
+    }
+  }
+  return result;
+}

@@ -17,6 +17,10 @@ class Utf8 {
   // The text with every such byte written as \xHH, safe to show anywhere.
   static std::string printable(std::string_view text);
 
+  // The text with every such byte replaced by U+FFFD, for text the host
+  // shows as it is.
+  static std::string valid(std::string_view text);
+
  private:
   // The length of the well-formed sequence starting at `at`, or 0.
   static std::size_t sequenceLength(std::string_view text, std::size_t at);

@@ -1,13 +1,14 @@
 #include "document/UTF8toUTF16Mapping.h"
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
 
-void reportInvalidByte() { std::cerr << "Invalid UTF-8 byte encountered" << std::endl; }
+bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return byte >= low && byte <= high;
+}
 
 }  // namespace
 
@@ -31,7 +32,8 @@ void UTF8toUTF16Mapping::addLines(const std::string& text, size_t start, uint32_
     if (!isAscii(line)) {
       LineTable forward = lineUtf8ToUtf16Mapping(std::string(line));
       LineTable reverse = reverseOf(forward);
-      into.push_back(Line{row, std::move(forward), std::move(reverse)});
+      Line& added = into.emplace_back(Line{row, std::move(forward), std::move(reverse)});
+      countInvalid(line, added);
     }
     ++row;
     lineStart = lineEnd + 1;
@@ -74,27 +76,84 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const s
   uint32_t utf16Column = 0;
   while (position < line.size()) {
     const unsigned int start = position;
-    const int length = utf8CharLen(static_cast<unsigned char>(line[start]));
+    const std::size_t length = wellFormedLength(line, start);
     if (length == 0) {
-      // The rest of the line cannot be trusted: its columns stay unmapped.
-      reportInvalidByte();
-      return table;
-    }
-    if (start + length > line.size()) {
-      // A sequence cut short by the end of the line counts as one character
-      // of one UTF-16 unit, as the replacement character an editor shows for
-      // it; only the bytes that are there get entries.
-      reportInvalidByte();
-      table.insert(table.end(), line.size() - start, utf16Column);
+      // A bad byte, or the longest start of a sequence that a bad byte or the
+      // line's end cuts short, reads as one replacement character.
+      position += std::max<std::size_t>(1, invalidLength(line, start));
+      table.insert(table.end(), position - start, utf16Column);
       ++utf16Column;
-      break;
+      continue;
     }
-    const uint32_t codePoint = utf8ToCodePoint(line, position, length);
+    const uint32_t codePoint = utf8ToCodePoint(line, position, static_cast<int>(length));
     table.insert(table.end(), position - start, utf16Column);
     utf16Column += codePoint > 0xFFFF ? 2 : 1;
   }
   table.push_back(utf16Column);
   return table;
+}
+
+std::size_t UTF8toUTF16Mapping::wellFormedLength(std::string_view text, std::size_t at) {
+  const std::size_t prefix = invalidLength(text, at);
+  const int announced = utf8CharLen(static_cast<unsigned char>(text[at]));
+  return prefix == 0 && at + announced <= text.size() ? static_cast<std::size_t>(announced) : 0;
+}
+
+std::size_t UTF8toUTF16Mapping::invalidLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 0;
+  // The range of the second byte narrows for the leads whose sequences could
+  // otherwise be overlong, surrogates or past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k >= text.size() || !isContinuation(byte(k), k == 1 ? low : 0x80, k == 1 ? high : 0xBF)) return k;
+  }
+  return 0;
+}
+
+void UTF8toUTF16Mapping::countInvalid(std::string_view line, Line& into) {
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t bad = invalidLength(line, at);
+    if (bad == 0) {
+      at += static_cast<std::size_t>(std::max(1, utf8CharLen(static_cast<unsigned char>(line[at]))));
+      continue;
+    }
+    if (into.invalidBytes == 0) {
+      into.firstInvalidColumn = static_cast<uint32_t>(at);
+      into.firstInvalidValue = static_cast<unsigned char>(line[at]);
+    }
+    into.invalidBytes += static_cast<uint32_t>(bad);
+    at += bad;
+  }
+}
+
+std::optional<UTF8toUTF16Mapping::InvalidByte> UTF8toUTF16Mapping::firstInvalidByte() const {
+  for (const Line& line : lines) {
+    if (line.invalidBytes > 0) return InvalidByte{TSPoint{line.row, line.firstInvalidColumn}, line.firstInvalidValue};
+  }
+  return std::nullopt;
+}
+
+std::size_t UTF8toUTF16Mapping::invalidByteCount() const {
+  std::size_t count = 0;
+  for (const Line& line : lines) count += line.invalidBytes;
+  return count;
 }
 
 UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::reverseOf(const LineTable& forward) {

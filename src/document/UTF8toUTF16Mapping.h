@@ -2,6 +2,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 // keeps no table, so a document costs memory only for its other lines.
 // Besides every character, a table knows the end of its line's content, so
 // that a range running to the end of a line ends there on both sides.
+//
+// Bytes that are not UTF-8 read as editors and Python's decoder read them: a
+// bad byte, or the longest start of a sequence that is cut short, is one
+// replacement character of one UTF-16 unit.
 class UTF8toUTF16Mapping {
  public:
   using LineTable = std::vector<uint32_t>;
@@ -35,10 +40,17 @@ class UTF8toUTF16Mapping {
                     uint32_t newLastRow);
 
   // Byte column to UTF-16 column for one line given without its LF: every
-  // byte of a character maps to the column where the character starts. The
-  // table ends before an invalid byte, whose columns then convert to
-  // themselves.
+  // byte of a character maps to the column where the character starts.
   LineTable lineUtf8ToUtf16Mapping(const std::string& line) const;
+
+  struct InvalidByte {
+    TSPoint place;  // row and byte column
+    unsigned char value;
+  };
+  // The text's first byte that is not UTF-8, and how many such bytes it
+  // holds.
+  std::optional<InvalidByte> firstInvalidByte() const;
+  std::size_t invalidByteCount() const;
 
   // The length of the sequence a lead byte announces, 0 for a byte that
   // cannot lead one.
@@ -69,12 +81,22 @@ class UTF8toUTF16Mapping {
     uint32_t row;
     LineTable forward;
     LineTable reverse;
+    // The bytes of the line that are not UTF-8, and the first of them.
+    uint32_t invalidBytes = 0;
+    uint32_t firstInvalidColumn = 0;
+    unsigned char firstInvalidValue = 0;
   };
 
   static LineTable reverseOf(const LineTable& forward);
   static bool isAscii(std::string_view line);
   // Appends the tables of the rows from row on, reading the text from byte start up to lastRow.
   void addLines(const std::string& text, size_t start, uint32_t row, uint32_t lastRow, std::vector<Line>& into) const;
+  // The length of the well-formed sequence at `at`, or 0.
+  static std::size_t wellFormedLength(std::string_view text, std::size_t at);
+  // 0 where a well-formed sequence (or ASCII) starts at `at`; else the length
+  // of the bytes that read as one replacement character.
+  static std::size_t invalidLength(std::string_view text, std::size_t at);
+  static void countInvalid(std::string_view line, Line& into);
   // The tables of the row, or null for a row that has none.
   const Line* lineAt(unsigned int row) const;
   static uint32_t convert(const LineTable& table, unsigned int column);

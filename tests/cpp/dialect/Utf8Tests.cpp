@@ -36,7 +36,16 @@ TEST(Utf8Test, FindsTheFirstByteOutsideAWellFormedSequence) {
     EXPECT_EQ(Utf8::firstInvalidByte(testCase.text), testCase.invalid);
     EXPECT_EQ(Utf8::printable(testCase.text), testCase.printable);
     EXPECT_FALSE(Utf8::firstInvalidByte(Utf8::printable(testCase.text)));
+    EXPECT_FALSE(Utf8::firstInvalidByte(Utf8::valid(testCase.text)));
   }
+}
+
+TEST(Utf8Test, ValidTextReplacesEachBadByteWithTheReplacementCharacter) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(Utf8::valid("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(Utf8::valid("caf\xE9!"), "caf" + replacement + "!");
+  EXPECT_EQ(Utf8::valid("ab\xE2\x82"), "ab" + replacement + replacement);
+  EXPECT_EQ(Utf8::valid(std::string("a\0\xFF", 3)), std::string("a\0", 2) + replacement);
 }
 
 }  // namespace

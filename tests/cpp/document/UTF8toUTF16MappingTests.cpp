@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -69,7 +70,7 @@ TEST_P(ConversionTest, ConvertsTheColumnAndKeepsTheRow) {
 
 const std::string secondLine = "x\n" + exampleLine + "\n";
 const std::string crLfLines = "é\r\nb\r\n";
-// é, the invalid byte 0x80, then b and é that stay unmapped; ü on the next line.
+// é, the invalid byte 0x80 (one unit), then b and é; ü on the next line.
 const std::string invalidByteLines = std::string("é\x80") + "bé\nü";
 // a, b, 0x80, c, d; é on the next line.
 const std::string asciiInvalidByteLines = std::string("ab\x80") + "cd\né";
@@ -104,8 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"LineEndIsAfterTheCarriageReturn", crLfLines, D::ToUtf16, 0, 3, 2},
                     ConversionCase{"CarriageReturnOnNextRow", crLfLines, D::ToUtf16, 1, 1, 1},
                     ConversionCase{"BeforeInvalidByte", invalidByteLines, D::ToUtf16, 0, 1, 0},
-                    ConversionCase{"AfterInvalidByte", invalidByteLines, D::ToUtf16, 0, 3, 3},
-                    ConversionCase{"AfterInvalidByteBack", invalidByteLines, D::ToUtf8, 0, 1, 1},
+                    ConversionCase{"InvalidByte", invalidByteLines, D::ToUtf16, 0, 2, 1},
+                    ConversionCase{"AfterInvalidByte", invalidByteLines, D::ToUtf16, 0, 3, 2},
+                    ConversionCase{"AfterInvalidByteBack", invalidByteLines, D::ToUtf8, 0, 2, 3},
+                    ConversionCase{"LineEndAfterInvalidByte", invalidByteLines, D::ToUtf16, 0, 6, 4},
+                    // A bad continuation byte ends the sequence before it:
+                    // the cut sequence is one unit, the byte after it another.
+                    ConversionCase{"BadContinuation", "\xE2\x82(x", D::ToUtf16, 0, 2, 1},
+                    ConversionCase{"AfterBadContinuation", "\xE2\x82(x", D::ToUtf16, 0, 3, 2},
+                    ConversionCase{"AfterBadContinuationBack", "\xE2\x82(x", D::ToUtf8, 0, 2, 3},
+                    // Overlong forms and surrogates are a bad byte each.
+                    ConversionCase{"OverlongSlash", "\xC0\xAFx", D::ToUtf16, 0, 2, 2},
+                    ConversionCase{"EncodedSurrogate", "\xED\xA0\x80x", D::ToUtf16, 0, 3, 3},
+                    ConversionCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80x", D::ToUtf16, 0, 4, 4},
                     ConversionCase{"LineAfterInvalidByte", invalidByteLines, D::ToUtf16, 1, 1, 0},
                     // A sequence cut short by the line's end counts as one UTF-16 unit.
                     ConversionCase{"TruncatedLeadByte", truncatedLines, D::ToUtf16, 0, 2, 1},
@@ -117,30 +129,41 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"LineEndAfterTruncatedEmojiBack", truncatedEmoji, D::ToUtf8, 0, 2, 4}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
-TEST(UTF8toUTF16MappingTest, ReportsEachInvalidOrTruncatedLineOnce) {
+// Bad bytes are found where they stand, and counted, without a word on the
+// standard error stream.
+TEST(UTF8toUTF16MappingTest, FindsTheFirstInvalidByteAndCountsThem) {
   const struct {
     std::string text;
-    int reports;
+    std::optional<TSPoint> first;
+    unsigned char value;
+    std::size_t count;
   } cases[] = {
-      {exampleLine + "\n" + exampleLine, 0},
-      {asciiInvalidByteLines, 1},
-      {truncatedLines, 1},
-      {"\xFF\n\xF8x\nok\n\xE2\x82", 3},
+      {exampleLine + "\n" + exampleLine, std::nullopt, 0, 0},
+      {asciiInvalidByteLines, TSPoint{0, 2}, 0x80, 1},
+      {truncatedLines, TSPoint{0, 2}, 0xE2, 1},
+      {"ok\n\xE2\x82(\xFF\n\xF8x\n\xE2\x82", TSPoint{1, 0}, 0xE2, 6},
+      {"\xC3\xA9\xED\xA0\x80", TSPoint{0, 2}, 0xED, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     UTF8toUTF16Mapping mapping;
     testing::internal::CaptureStderr();
     mapping.buildMappings(c.text);
-    std::string expected;
-    for (int i = 0; i < c.reports; ++i) expected += "Invalid UTF-8 byte encountered\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto first = mapping.firstInvalidByte();
+    ASSERT_EQ(first.has_value(), c.first.has_value());
+    if (first) {
+      EXPECT_EQ(first->place.row, c.first->row);
+      EXPECT_EQ(first->place.column, c.first->column);
+      EXPECT_EQ(first->value, c.value);
+    }
+    EXPECT_EQ(mapping.invalidByteCount(), c.count);
   }
 }
 
-TEST(UTF8toUTF16MappingTest, InvalidByteEndsItsLinesTable) {
+TEST(UTF8toUTF16MappingTest, AnInvalidByteIsOneUnitOfItsLinesTable) {
   UTF8toUTF16Mapping mapping = mappingOf(asciiInvalidByteLines);
-  EXPECT_EQ(mapping.forwardTable(0), (LineTable{0, 1}));
+  EXPECT_EQ(mapping.forwardTable(0), (LineTable{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(mapping.forwardTable(1), (LineTable{0, 0, 1}));
 }
 

@@ -2,6 +2,8 @@
 inner environment type may refer to after ":", and the shorthands' values
 after "#" and "@"."""
 
+import os
+
 import pytest
 
 from support import kobuan, sweep_positions
@@ -93,6 +95,17 @@ def test_file_names_are_escaped_in_the_snippets_choices(load):
     loaded = load({"d.kob": ".Section D\n  label: d\n", "a,b.kob": "", "c|d.kob": "", "e\\f.kob": ""})
     items = complete(loaded, "d.kob", (2, 0), trigger("."))
     assert [item.insertText for item in items] == [r"include ${1|a\,b.kob,c\|d.kob,d.kob,e\\f.kob|}"]
+
+
+def test_a_file_name_that_is_not_utf8_is_left_out_of_the_choices(load, tmp_path):
+    # No UTF-8 document can name it; its label with a bad byte still reaches
+    # Python as a string.
+    loaded = load({"d.kob": ".Section D\n  label: d\n\nSee .ref:\n", "e.kob": ""})
+    (loaded.workspace.root / os.fsdecode(b"caf\xe9.kob")).write_bytes(b".Section C\n  label: caf\xe9\n")
+    loaded.analyzer.load_workspace(loaded.workspace.root.resolve().as_uri())
+    items = complete(loaded, "d.kob", (2, 0), trigger("."))
+    assert [item.insertText for item in items] == ["include ${1|d.kob,e.kob|}"]
+    assert "d" in labels(complete(loaded, "d.kob", (3, 9), trigger(":")))
 
 
 @pytest.mark.parametrize("name, expected", [

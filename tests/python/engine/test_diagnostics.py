@@ -129,3 +129,59 @@ def test_a_deeply_nested_document_does_not_exhaust_the_stack(tmp_path, test_dial
 def test_lines_ended_by_cr_alone_are_reported_once_as_such(tmp_path, test_dialect, text):
     assert described(diagnostics(tmp_path, test_dialect, text)) == [
         ("Line ends are CR only: Kobu reads lines ended by LF or CR LF", ((0, 0), (0, 0)))]
+
+
+def diagnostics_of_bytes(tmp_path, test_dialect, data: bytes):
+    root = tmp_path / "workspace"
+    root.mkdir()
+    (root / "doc.kob").write_bytes(data)
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.load_workspace(root.as_uri())
+    return analyzer.diagnose(kobuan.TextDocumentIdentifier((root / "doc.kob").as_uri()))
+
+
+def utf16_units(text: str) -> int:
+    return len(text.encode("utf-16-le")) // 2
+
+
+# Bad bytes read as Python's decoder reads them, one replacement character
+# for each bad byte or cut sequence, so that no later column moves; the first
+# is reported once, and the syntax errors after it still are.
+@pytest.mark.parametrize(
+    "bad",
+    [b"\x80", b"\xe2\x82", b"\xc0\xaf", b"\xed\xa0\x80", b"\xf0\x9f\x98", b"\xff\xfe", b"\xe2\x82\xc3"],
+    ids=["stray-continuation", "cut-sequence", "overlong", "surrogate", "cut-astral", "bad-leads", "cut-then-cut"],
+)
+def test_invalid_utf8_is_reported_once_and_moves_no_later_column(tmp_path, test_dialect, bad, capfd):
+    line = b"Gr\xc3\xbc\xc3\x9fe \xf0\x9f\x98\x80 " + bad + b" x " + bad + b"(\xc3\xa9) .b:x end"
+    found = diagnostics_of_bytes(tmp_path, test_dialect, b".S A\n\nok\n" + line + b"\n")
+    decoded = line.decode("utf-8", "replace")
+    first = utf16_units(decoded[: decoded.index("\ufffd")])
+    error = utf16_units(decoded[: decoded.index(".b:x")])
+    assert described(found) == [
+        (f"Invalid UTF-8 (byte 0x{bad[0]:02X}): Kobu documents are UTF-8 text", ((3, first), (3, first + 1))),
+        ("Syntax error", ((3, error), (3, error + 4))),
+    ]
+    assert capfd.readouterr().err == ""
+
+
+NOT_TEXT = ("Not a text document: the file holds binary data", ((0, 0), (0, 0)))
+
+
+@pytest.mark.parametrize(
+    "data, first",
+    [
+        (b".S A\n\nText\x00with a NUL byte.\n", NOT_TEXT),
+        (bytes(range(1, 256)) * 40, NOT_TEXT),
+        # Text in another encoding is still text, reported where it turns bad.
+        (".S Résumé\n\nLe texte est écrit en Latin-1.\n".encode("latin-1"),
+         ("Invalid UTF-8 (byte 0xE9): Kobu documents are UTF-8 text", ((0, 4), (0, 5)))),
+    ],
+    ids=["nul", "binary", "latin-1"],
+)
+def test_a_binary_file_is_reported_once_as_not_a_text_document(tmp_path, test_dialect, data, first):
+    found = described(diagnostics_of_bytes(tmp_path, test_dialect, data))
+    assert found[0] == first
+    if first == NOT_TEXT:
+        assert len(found) == 1
