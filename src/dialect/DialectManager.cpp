@@ -1,6 +1,7 @@
 #include "dialect/DialectManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -60,34 +61,30 @@ void DialectManager::buildMaps() {
   if (!dialect) {
     return;
   }
+  // Where each name's references come from, in the order they are resolved:
+  // environments, the shorthands, then meta-block fields. Gathered once, so
+  // that a dialect of many referencing names costs linear time.
+  std::unordered_map<std::string, std::vector<const std::vector<Reference>*>> sources;
+  for (const auto& environment : dialect->environments) {
+    sources[environment->name].push_back(&environment->references);
+  }
+  if (dialect->atShorthand) sources["@"].push_back(&dialect->atShorthand->references);
+  if (dialect->hashShorthand) sources["#"].push_back(&dialect->hashShorthand->references);
+  for (const MetaBlock& meta : metas) {
+    for (const auto* fields : {&meta.optionalFields, &meta.requiredFields}) {
+      for (const Field& field : *fields) {
+        sources[field.name].push_back(&field.references);
+      }
+    }
+  }
+
   for (const std::string& name : collectReferencingTypeNames()) {
     std::vector<Reference>& resolved = referencesByTypeName[name];
     std::unordered_set<Reference> seen(resolved.begin(), resolved.end());
-    const auto appendNew = [&](const std::vector<Reference>& candidates) {
-      for (const Reference& reference : candidates) {
+    for (const std::vector<Reference>* candidates : sources[name]) {
+      for (const Reference& reference : *candidates) {
         if (seen.insert(reference).second) {
           resolved.push_back(reference);
-        }
-      }
-    };
-
-    for (const auto& environment : dialect->environments) {
-      if (environment->name == name) {
-        appendNew(environment->references);
-      }
-    }
-    if (name == "@" && dialect->atShorthand) {
-      appendNew(dialect->atShorthand->references);
-    }
-    if (name == "#" && dialect->hashShorthand) {
-      appendNew(dialect->hashShorthand->references);
-    }
-    for (const MetaBlock& meta : metas) {
-      for (const auto* fields : {&meta.optionalFields, &meta.requiredFields}) {
-        for (const Field& field : *fields) {
-          if (field.name == name) {
-            appendNew(field.references);
-          }
         }
       }
     }
