@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct StressText {
   const char* name;
   std::function<std::string(std::size_t)> make;
 };
+
+// Tests name the construct.
+inline void PrintTo(const StressText& text, std::ostream* out) { *out << text.name; }
 
 namespace stress {
 

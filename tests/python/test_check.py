@@ -52,6 +52,21 @@ def test_errors_are_reported_as_path_line_column(kobu, handbook):
 
 
 @pytest.mark.parametrize(
+    "data, diagnostic",
+    [
+        (b".Section A\n\nCaf\xe9 au lait.\n", "3:4: error: Invalid UTF-8 (byte 0xE9): Kobu documents are UTF-8 text"),
+        (b"\x7fELF\x02\x01\x01\x00" * 64, "1:1: error: Not a text document: the file holds binary data"),
+    ],
+    ids=["latin-1", "binary"],
+)
+def test_a_file_that_is_not_utf8_is_an_error(kobu, tmp_path, data, diagnostic):
+    (tmp_path / "bad.kob").write_bytes(data)
+    finished = kobu.run("check", "bad.kob", cwd=tmp_path)
+    assert (finished.returncode, finished.stderr) == (1, "")
+    assert finished.stdout.splitlines() == [f"bad.kob:{diagnostic}", "checked 1 document: 1 error in 1 document"]
+
+
+@pytest.mark.parametrize(
     "arguments, message",
     [
         ([], "the following arguments are required: COMMAND"),

@@ -46,8 +46,6 @@ class StressTest : public testing::TestWithParam<StressText> {
   static inline KobuAnalyzer* analyzer = nullptr;
 };
 
-void PrintTo(const StressText& text, std::ostream* out) { *out << text.name; }
-
 struct Lines {
   explicit Lines(const std::string& text) {
     std::size_t start = 0;
