@@ -37,6 +37,12 @@ PYBIND11_MODULE(kobuan, m) {
   py::class_<Diagnostic> diagnostic(m, "Diagnostic");
   py::class_<FoldingRange> foldingRange(m, "FoldingRange");
   py::class_<CodeAction> codeAction(m, "CodeAction");
+  py::enum_<SymbolKind> symbolKind(m, "SymbolKind");
+  py::class_<DocumentSymbol> documentSymbol(m, "DocumentSymbol");
+  py::class_<SymbolInformation> symbolInformation(m, "SymbolInformation");
+  py::class_<DocumentLink> documentLink(m, "DocumentLink");
+  py::class_<InlayHint> inlayHint(m, "InlayHint");
+  py::class_<CodeLens> codeLens(m, "CodeLens");
 
   // The engine runs without the interpreter lock, so that the host's other
   // threads (the language server's reader) go on while a call takes long.
@@ -73,7 +79,12 @@ PYBIND11_MODULE(kobuan, m) {
       .def("check", &KobuAnalyzer::check, unlocked)
       .def("check_settings", &KobuAnalyzer::checkSettings, unlocked)
       .def("explain_syntax", &KobuAnalyzer::explainSyntax, unlocked)
-      .def("code_actions", &KobuAnalyzer::codeActions, unlocked);
+      .def("code_actions", &KobuAnalyzer::codeActions, unlocked)
+      .def("document_symbols", &KobuAnalyzer::documentSymbols, unlocked)
+      .def("workspace_symbols", &KobuAnalyzer::workspaceSymbols, unlocked)
+      .def("document_links", &KobuAnalyzer::documentLinks, unlocked)
+      .def("inlay_hints", &KobuAnalyzer::inlayHints, unlocked)
+      .def("code_lenses", &KobuAnalyzer::codeLenses, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)
@@ -163,4 +174,31 @@ PYBIND11_MODULE(kobuan, m) {
       .def_readwrite("edit", &CodeAction::edit)
       .def_readwrite("create_files", &CodeAction::create_files)
       .def_readwrite("preferred", &CodeAction::preferred);
+  symbolKind.value("Module", SymbolKind::Module)
+      .value("Object", SymbolKind::Object)
+      .value("Struct", SymbolKind::Struct)
+      .export_values();
+
+  // Filled by the engine; the host only reads them.
+  documentSymbol.def_readwrite("name", &DocumentSymbol::name)
+      .def_readwrite("detail", &DocumentSymbol::detail)
+      .def_readwrite("kind", &DocumentSymbol::kind)
+      .def_readwrite("range", &DocumentSymbol::range)
+      .def_readwrite("selection_range", &DocumentSymbol::selection_range)
+      .def_readwrite("children", &DocumentSymbol::children);
+
+  symbolInformation.def_readwrite("name", &SymbolInformation::name)
+      .def_readwrite("kind", &SymbolInformation::kind)
+      .def_readwrite("location", &SymbolInformation::location)
+      .def_readwrite("container_name", &SymbolInformation::container_name);
+
+  documentLink.def_readwrite("range", &DocumentLink::range).def_readwrite("target", &DocumentLink::target);
+
+  inlayHint.def_readwrite("position", &InlayHint::position)
+      .def_readwrite("label", &InlayHint::label)
+      .def_readwrite("tooltip", &InlayHint::tooltip);
+
+  codeLens.def_readwrite("range", &CodeLens::range)
+      .def_readwrite("title", &CodeLens::title)
+      .def_readwrite("locations", &CodeLens::locations);
 }

@@ -147,3 +147,50 @@ def to_code_action(value: kobuan.CodeAction, can_create: bool) -> Optional[types
         edit=edit,
         is_preferred=value.preferred or None,
     )
+
+
+def to_document_symbol(value: kobuan.DocumentSymbol) -> types.DocumentSymbol:
+    return types.DocumentSymbol(
+        name=value.name,
+        detail=value.detail or None,
+        kind=types.SymbolKind(int(value.kind)),
+        range=to_range(value.range),
+        selection_range=to_range(value.selection_range),
+        children=[to_document_symbol(child) for child in value.children],
+    )
+
+
+def to_symbol_information(value: kobuan.SymbolInformation) -> types.SymbolInformation:
+    return types.SymbolInformation(
+        name=value.name,
+        kind=types.SymbolKind(int(value.kind)),
+        location=to_location(value.location),
+        container_name=value.container_name or None,
+    )
+
+
+def to_document_link(value: kobuan.DocumentLink) -> types.DocumentLink:
+    return types.DocumentLink(range=to_range(value.range), target=value.target)
+
+
+def to_inlay_hint(value: kobuan.InlayHint) -> types.InlayHint:
+    return types.InlayHint(
+        position=types.Position(line=value.position.line, character=value.position.character),
+        label=value.label,
+        tooltip=value.tooltip or None,
+        padding_left=True,
+    )
+
+
+def to_code_lens(value: kobuan.CodeLens, uri: str, command: str) -> types.CodeLens:
+    """A lens whose command shows its places, with the arguments of VS Code's
+    editor.action.showReferences: the document, where to show them, and them."""
+    return types.CodeLens(
+        range=to_range(value.range),
+        command=types.Command(
+            title=value.title,
+            command=command,
+            arguments=[uri, types.Position(line=value.range.start.line, character=value.range.start.character),
+                       [to_location(location) for location in value.locations]],
+        ),
+    )

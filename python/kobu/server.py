@@ -26,6 +26,9 @@ logger = logging.getLogger(__name__)
 # The engine's capture names, in the order of the legend it is sent.
 TOKEN_TYPES = ["keyword", "string", "property", "enum", "number", "comment", "type", "modifier", "operator"]
 TRIGGER_CHARACTERS = [".", ":", "#", "@"]
+# The client's command that a code lens runs with (uri, position, locations),
+# as VS Code's editor.action.showReferences takes them.
+SHOW_REFERENCES = "kobu.showReferences"
 
 
 class KobuLanguageServer(ProtocolServer):
@@ -41,6 +44,9 @@ class KobuLanguageServer(ProtocolServer):
         # The semantic tokens last sent for each open document.
         self.tokens = TokenResults()
         self.diagnostics = Publisher()
+        # Inlay hints are off unless the client's initialization options ask
+        # for them with {"inlayHints": true}.
+        self.inlay_hints = False
 
 
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
@@ -50,6 +56,8 @@ def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
     ls.server_capabilities.position_encoding = types.PositionEncodingKind.Utf16
     if ls.dialect is None:
         ls.dialect = _client_dialect(ls, params.initialization_options)
+    options = params.initialization_options
+    ls.inlay_hints = isinstance(options, dict) and options.get("inlayHints") is True
     for uri in _workspace_uris(params):
         _load_workspace(ls, uri)
 
@@ -176,6 +184,30 @@ def code_action(ls: KobuLanguageServer, params: types.CodeActionParams):
     actions = ls.analyzer.code_actions(convert.document(params.text_document.uri), convert.range_(params.range))
     can_create = convert.can_create_files(ls.client_capabilities)
     return [action for action in (convert.to_code_action(a, can_create) for a in actions) if action is not None]
+def document_symbol(ls: KobuLanguageServer, params: types.DocumentSymbolParams):
+    symbols = ls.analyzer.document_symbols(convert.document(params.text_document.uri))
+    return [convert.to_document_symbol(symbol) for symbol in symbols]
+
+
+def workspace_symbol(ls: KobuLanguageServer, params: types.WorkspaceSymbolParams):
+    return [convert.to_symbol_information(symbol) for symbol in ls.analyzer.workspace_symbols(params.query)]
+
+
+def document_link(ls: KobuLanguageServer, params: types.DocumentLinkParams):
+    links = ls.analyzer.document_links(convert.document(params.text_document.uri))
+    return [convert.to_document_link(link) for link in links]
+
+
+def inlay_hint(ls: KobuLanguageServer, params: types.InlayHintParams):
+    if not ls.inlay_hints:
+        return []
+    hints = ls.analyzer.inlay_hints(convert.document(params.text_document.uri), convert.range_(params.range))
+    return [convert.to_inlay_hint(hint) for hint in hints]
+
+
+def code_lens(ls: KobuLanguageServer, params: types.CodeLensParams):
+    uri = params.text_document.uri
+    return [convert.to_code_lens(lens, uri, SHOW_REFERENCES) for lens in ls.analyzer.code_lenses(convert.document(uri))]
 
 
 def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
@@ -259,6 +291,16 @@ ROUTES = [
     Route(types.WORKSPACE_WILL_RENAME_FILES, will_rename_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_WILL_DELETE_FILES, will_delete_files, options=_DOCUMENTS_AND_FOLDERS, empty=None),
     Route(types.WORKSPACE_DID_DELETE_FILES, did_delete_files, options=_DOCUMENTS_AND_FOLDERS),
+    Route(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL, document_symbol, empty=[]),
+    Route(types.WORKSPACE_SYMBOL, workspace_symbol, empty=[]),
+    Route(
+        types.TEXT_DOCUMENT_DOCUMENT_LINK,
+        document_link,
+        options=types.DocumentLinkOptions(resolve_provider=False),
+        empty=[],
+    ),
+    Route(types.TEXT_DOCUMENT_INLAY_HINT, inlay_hint, options=types.InlayHintOptions(resolve_provider=False), empty=[]),
+    Route(types.TEXT_DOCUMENT_CODE_LENS, code_lens, options=types.CodeLensOptions(resolve_provider=False), empty=[]),
 ]
 
 

@@ -1,13 +1,18 @@
 #include "analyzer/KobuAnalyzer.h"
 
 #include "components/Checker.h"
+#include "components/CodeLenser.h"
 #include "components/Completer.h"
 #include "components/Fixer.h"
 #include "components/Folder.h"
 #include "components/Highlighter.h"
 #include "components/Hoverer.h"
+#include "components/InlayHinter.h"
+#include "components/Linker.h"
 #include "components/Linter.h"
 #include "components/Navigator.h"
+#include "components/Outliner.h"
+#include "components/SymbolFinder.h"
 #include "components/SyntaxExplainer.h"
 #include "dialect/Utf8.h"
 
@@ -31,7 +36,12 @@ KobuAnalyzer::KobuAnalyzer()
       folder(std::make_unique<Folder>(workspace)),
       checker(std::make_unique<Checker>(workspace)),
       syntaxExplainer(std::make_unique<SyntaxExplainer>(workspace)),
-      fixer(std::make_unique<Fixer>(workspace)) {}
+      fixer(std::make_unique<Fixer>(workspace)),
+      outliner(std::make_unique<Outliner>(workspace)),
+      symbolFinder(std::make_unique<SymbolFinder>(workspace)),
+      linker(std::make_unique<Linker>(workspace)),
+      inlayHinter(std::make_unique<InlayHinter>(workspace)),
+      codeLenser(std::make_unique<CodeLenser>(workspace)) {}
 
 KobuAnalyzer::~KobuAnalyzer() = default;
 
@@ -118,4 +128,24 @@ std::vector<Diagnostic> KobuAnalyzer::explainSyntax(const TextDocumentIdentifier
 
 std::vector<CodeAction> KobuAnalyzer::codeActions(const TextDocumentIdentifier& identifier, const Range& range) {
   return fixer->fix(identifier, range, checker->check(identifier));
+}
+
+std::vector<DocumentSymbol> KobuAnalyzer::documentSymbols(const TextDocumentIdentifier& identifier) {
+  return outliner->documentSymbols(identifier);
+}
+
+std::vector<SymbolInformation> KobuAnalyzer::workspaceSymbols(const std::string& query) {
+  return symbolFinder->workspaceSymbols(query);
+}
+
+std::vector<DocumentLink> KobuAnalyzer::documentLinks(const TextDocumentIdentifier& identifier) {
+  return linker->documentLinks(identifier);
+}
+
+std::vector<InlayHint> KobuAnalyzer::inlayHints(const TextDocumentIdentifier& identifier, const Range& range) {
+  return inlayHinter->inlayHints(identifier, range);
+}
+
+std::vector<CodeLens> KobuAnalyzer::codeLenses(const TextDocumentIdentifier& identifier) {
+  return codeLenser->codeLenses(identifier);
 }

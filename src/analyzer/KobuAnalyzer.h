@@ -18,6 +18,11 @@ class Hoverer;
 class Linter;
 class Navigator;
 class SyntaxExplainer;
+class Outliner;
+class SymbolFinder;
+class Linker;
+class InlayHinter;
+class CodeLenser;
 
 // The engine's entry object: it owns the workspace (the dialect, the projects
 // and every loaded document) and the feature components, and routes each
@@ -60,6 +65,11 @@ class KobuAnalyzer {
   std::vector<Diagnostic> explainSyntax(const TextDocumentIdentifier& identifier);
   // The quick fixes of the checks' findings that the range touches.
   std::vector<CodeAction> codeActions(const TextDocumentIdentifier& identifier, const Range& range);
+  std::vector<DocumentSymbol> documentSymbols(const TextDocumentIdentifier& identifier);
+  std::vector<SymbolInformation> workspaceSymbols(const std::string& query);
+  std::vector<DocumentLink> documentLinks(const TextDocumentIdentifier& identifier);
+  std::vector<InlayHint> inlayHints(const TextDocumentIdentifier& identifier, const Range& range);
+  std::vector<CodeLens> codeLenses(const TextDocumentIdentifier& identifier);
 
  private:
   Workspace workspace;
@@ -72,4 +82,9 @@ class KobuAnalyzer {
   std::unique_ptr<Checker> checker;
   std::unique_ptr<SyntaxExplainer> syntaxExplainer;
   std::unique_ptr<Fixer> fixer;
+  std::unique_ptr<Outliner> outliner;
+  std::unique_ptr<SymbolFinder> symbolFinder;
+  std::unique_ptr<Linker> linker;
+  std::unique_ptr<InlayHinter> inlayHinter;
+  std::unique_ptr<CodeLenser> codeLenser;
 };

@@ -157,3 +157,50 @@ struct FoldingRange {
   uint32_t end_character = 0;
   std::string kind;
 };
+
+// The kinds an outline and a symbol search give: the few that editors show
+// sensibly for parts, kobjects and environments.
+enum class SymbolKind : int {
+  Module = 2,
+  Object = 19,
+  Struct = 23,
+};
+
+// One entry of a document's outline, with the entries nested inside it.
+struct DocumentSymbol {
+  std::string name;
+  std::string detail;
+  SymbolKind kind = SymbolKind::Module;
+  Range range{{0, 0}, {0, 0}};
+  Range selection_range{{0, 0}, {0, 0}};
+  std::vector<DocumentSymbol> children;
+};
+
+// A structure found by a symbol search; the container names the document
+// part that holds it.
+struct SymbolInformation {
+  std::string name;
+  SymbolKind kind = SymbolKind::Module;
+  Location location{"", {{0, 0}, {0, 0}}};
+  std::string container_name;
+};
+
+// A place in a document that opens another file.
+struct DocumentLink {
+  Range range{{0, 0}, {0, 0}};
+  std::string target;
+};
+
+// A label shown after a place in the text, such as a reference's target.
+struct InlayHint {
+  Position position{0, 0};
+  std::string label;
+  std::string tooltip;
+};
+
+// A line above a labelled structure: what it says and the places it opens.
+struct CodeLens {
+  Range range{{0, 0}, {0, 0}};
+  std::string title;
+  std::vector<Location> locations;
+};

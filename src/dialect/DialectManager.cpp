@@ -190,3 +190,10 @@ std::string DialectManager::getDescription(const std::string& nodeType, const st
   }
   return {};
 }
+
+std::string DialectManager::getReferenceDescription(const std::string& typeName) const {
+  if (!dialect) return {};
+  if (typeName == "#") return dialect->hashShorthand ? dialect->hashShorthand->description : std::string();
+  if (typeName == "@") return dialect->atShorthand ? dialect->atShorthand->description : std::string();
+  return scanForDescriptionByName(dialect->environments, typeName);
+}

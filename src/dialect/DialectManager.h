@@ -41,6 +41,10 @@ class DialectManager {
   // The description of the element named `name` in the list that a Kobu type
   // node of `nodeType` draws from; empty when there is none.
   std::string getDescription(const std::string& nodeType, const std::string& name) const;
+  // The description of what a referencing type name refers through: an
+  // environment's, or a shorthand's for "#" and "@"; empty for a field's key
+  // and every other name.
+  std::string getReferenceDescription(const std::string& typeName) const;
   // What the active dialect's file gets wrong without it failing to load.
   std::vector<std::string> getWarnings() const;
   // The active dialect; null before the first load.

@@ -40,7 +40,7 @@ const TSQuery* fieldQuery() {
 }
 
 // What the walk takes from a node, by the node's type.
-enum class Kind : uint8_t { Other, DocumentPart, MetaBlock, ShortInnerEnvironment, HashLabel, AtLabel, FileName };
+enum class Kind : uint8_t { Other, DocumentPart, Kobject, MetaBlock, ShortInnerEnvironment, HashLabel, AtLabel, FileName };
 
 // By symbol of the grammar: the walk compares numbers, not names, at every
 // node. Several symbols may bear one name.
@@ -48,6 +48,7 @@ Kind kindOf(TSNode node) {
   static const std::vector<Kind> kinds = [] {
     const std::pair<const char*, Kind> named[] = {
         {"document_part", Kind::DocumentPart},
+        {"kobject", Kind::Kobject},
         {"meta_block", Kind::MetaBlock},
         {"short_inner_environment", Kind::ShortInnerEnvironment},
         {"verbose_inner_environment_hash_end", Kind::HashLabel},
@@ -103,6 +104,7 @@ class Collector {
   void visit(TSNode node, TSNode parent) {
     switch (kindOf(node)) {
       case Kind::DocumentPart:
+      case Kind::Kobject:
         addStructure(node);
         break;
       case Kind::MetaBlock:
@@ -175,6 +177,7 @@ class Collector {
     if (!ts_node_is_null(parent) && isStructure(parent)) {
       site.structure = ts_node_eq(parent, lastStructureNode) ? static_cast<uint32_t>(slab.structures.size() - 1)
                                                              : addStructure(parent);
+      slab.structures[site.structure].metaBlock = static_cast<uint32_t>(slab.metaBlocks.size() - 1);
     }
     site.firstField = static_cast<uint32_t>(slab.fields.size());
     addFields(context, static_cast<uint32_t>(slab.metaBlocks.size() - 1));

@@ -12,7 +12,8 @@ CLASSES = [
     "KobuAnalyzer", "Position", "Range", "Location", "CompletionTriggerKind", "TextDocumentIdentifier",
     "TextDocumentPositionParams", "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
     "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
-    "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction",
+    "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
+    "DocumentLink", "InlayHint", "CodeLens",
 ]
 
 ENUMERATIONS = {
@@ -20,6 +21,7 @@ ENUMERATIONS = {
     "CompletionItemKind": {"Text": 1, "Snippet": 15},
     "InsertTextFormat": {"PlainText": 1, "Snippet": 2},
     "DiagnosticSeverity": {"Error": 1, "Warning": 2, "Information": 3, "Hint": 4},
+    "SymbolKind": {"Module": 2, "Object": 19, "Struct": 23},
 }
 
 

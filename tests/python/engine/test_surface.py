@@ -37,6 +37,11 @@ ANALYZER = [
     ("check_settings", ["TextDocumentIdentifier"], "Tuple[str, List[Diagnostic]]"),
     ("explain_syntax", ["TextDocumentIdentifier"], "List[Diagnostic]"),
     ("code_actions", ["TextDocumentIdentifier", "Range"], "List[CodeAction]"),
+    ("document_symbols", ["TextDocumentIdentifier"], "List[DocumentSymbol]"),
+    ("workspace_symbols", ["str"], "List[SymbolInformation]"),
+    ("document_links", ["TextDocumentIdentifier"], "List[DocumentLink]"),
+    ("inlay_hints", ["TextDocumentIdentifier", "Range"], "List[InlayHint]"),
+    ("code_lenses", ["TextDocumentIdentifier"], "List[CodeLens]"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -71,6 +76,13 @@ RECORDS = {
                                   ("end_character", "int"), ("kind", "str")]),
     "CodeAction": (None, None, [("title", "str"), ("diagnostic", "Diagnostic"), ("edit", "WorkspaceEdit"),
                                 ("create_files", "List[str]"), ("preferred", "bool")]),
+    "DocumentSymbol": (None, None, [("name", "str"), ("detail", "str"), ("kind", "SymbolKind"), ("range", "Range"),
+                                    ("selection_range", "Range"), ("children", "List[DocumentSymbol]")]),
+    "SymbolInformation": (None, None, [("name", "str"), ("kind", "SymbolKind"), ("location", "Location"),
+                                       ("container_name", "str")]),
+    "DocumentLink": (None, None, [("range", "Range"), ("target", "str")]),
+    "InlayHint": (None, None, [("position", "Position"), ("label", "str"), ("tooltip", "str")]),
+    "CodeLens": (None, None, [("range", "Range"), ("title", "str"), ("locations", "List[Location]")]),
 }
 
 ENUMERATIONS = {
@@ -78,12 +90,14 @@ ENUMERATIONS = {
     "CompletionItemKind": [("Text", 1), ("Snippet", 15)],
     "InsertTextFormat": [("PlainText", 1), ("Snippet", 2)],
     "DiagnosticSeverity": [("Error", 1), ("Warning", 2), ("Information", 3), ("Hint", 4)],
+    "SymbolKind": [("Module", 2), ("Object", 19), ("Struct", 23)],
 }
 
 REGISTRATION = ["KobuAnalyzer", "Position", "Range", "Location", "CompletionTriggerKind", "TextDocumentIdentifier",
                 PARAMS, "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
                 "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
-                "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction"]
+                "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
+                "DocumentLink", "InlayHint", "CodeLens"]
 
 _SIGNATURE = re.compile(r"^\w*\((?:self|arg0): [\w.]+(?P<params>.*)\) -> (?P<result>.+)$")
 
@@ -218,6 +232,14 @@ def test_every_analyzer_method_does_its_work(load, test_dialect):
     assert analyzer.check_settings(a) == ("", [])
     assert analyzer.explain_syntax(a) == []
     assert analyzer.code_actions(a, kobuan.Range(kobuan.Position(0, 0), kobuan.Position(5, 0))) == []
+    assert [symbol.name for symbol in analyzer.document_symbols(a)] == ["Section Intro"]
+    assert [symbol.name for symbol in analyzer.workspace_symbols("b")] == ["Section B"]
+    assert [(span(link.range), link.target) for link in analyzer.document_links(a)] == [(marks.range("include"), b_uri)]
+    whole = kobuan.Range(kobuan.Position(0, 0), kobuan.Position(9, 0))
+    assert [(hint.label, span(kobuan.Range(hint.position, hint.position))[0]) for hint in
+            analyzer.inlay_hints(a, whole)] == [("Intro", marks.range("use")[1])]
+    assert [(lens.title, [span(location.range) for location in lens.locations]) for lens in
+            analyzer.code_lenses(a)] == [("1 reference", [marks.range("use")])]
 
     analyzer.document_did_change(a, ".Section\n")
     assert [d.severity for d in analyzer.diagnose(a)] and all(
