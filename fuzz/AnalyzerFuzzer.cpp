@@ -97,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                      analyzer.semanticTokens(document).size();
   seen += analyzer.explainSyntax(document).size() + analyzer.check(document).size() +
           analyzer.codeActions(document, Range(Position(0, 0), Position(UINT32_MAX, 0))).size();
+  seen += analyzer.documentSymbols(document).size() + analyzer.documentLinks(document).size() +
+          analyzer.codeLenses(document).size() +
+          analyzer.inlayHints(document, Range(Position(0, 0), Position(UINT32_MAX, 0))).size() +
+          analyzer.workspaceSymbols(std::string(reinterpret_cast<const char*>(data), size < 8 ? size : 8)).size();
   // Positions on the first few lines and columns, both inside and past them.
   for (uint32_t i = 0; i < 24 && i < size; ++i) {
     const Position position(data[i] % 8, data[(i * 7) % size] % 48);
