@@ -20,12 +20,6 @@ bool contains(const Range& outer, const Range& inner) {
   return !before(inner.start, outer.start) && !before(outer.end, inner.end);
 }
 
-SymbolKind kindOf(const StructureSite& site) {
-  if (site.nodeType == "document_part") return SymbolKind::Module;
-  if (site.nodeType == "kobject") return SymbolKind::Struct;
-  return SymbolKind::Object;
-}
-
 }  // namespace
 
 Outliner::Outliner(Workspace& workspace) : Component(workspace) { prepareQueries(); }
@@ -64,7 +58,7 @@ std::vector<DocumentSymbol> Outliner::documentSymbols(const TextDocumentIdentifi
     DocumentSymbol symbol;
     symbol.name = summary.name();
     symbol.detail = summary.label();
-    symbol.kind = kindOf(site);
+    symbol.kind = summary.kind();
     symbol.range = site.range;
     symbol.selection_range = site.headerRange;
     while (!open.empty() && !contains(entries[open.back()].symbol.range, site.range)) open.pop_back();

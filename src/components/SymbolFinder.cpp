@@ -62,9 +62,7 @@ std::vector<SymbolInformation> SymbolFinder::workspaceSymbols(const std::string&
         if (!score) continue;
         SymbolInformation symbol;
         symbol.name = name;
-        symbol.kind = summary.isDocumentPart()               ? SymbolKind::Module
-                      : summary.site().nodeType == "kobject" ? SymbolKind::Struct
-                                                             : SymbolKind::Object;
+        symbol.kind = summary.kind();
         symbol.location = Location(document->uri(), summary.site().headerRange);
         if (!summary.isDocumentPart() && part != nullptr && contains(part->range, summary.site().range)) {
           symbol.container_name = partName;

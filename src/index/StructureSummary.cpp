@@ -30,3 +30,8 @@ std::string StructureSummary::name() const {
   if (structure.typeWord.empty()) return rest.empty() ? structure.nodeType : rest;
   return rest.empty() ? structure.typeWord : structure.typeWord + " " + rest;
 }
+
+SymbolKind StructureSummary::kind() const {
+  if (isDocumentPart()) return SymbolKind::Module;
+  return structure.nodeType == "kobject" ? SymbolKind::Struct : SymbolKind::Object;
+}

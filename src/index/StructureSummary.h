@@ -26,6 +26,8 @@ class StructureSummary {
   const std::string& label() const { return labelText; }
   const FieldSite* labelField() const { return labelSite; }
   bool isDocumentPart() const { return structure.nodeType == "document_part"; }
+  // Parts as modules, kobjects as structs, everything else as objects.
+  SymbolKind kind() const;
   // "Section Writing paragraphs", "Theorem thm-growth", or the type word
   // alone; a structure without a type word (a paragraph) goes by its label,
   // and one without either by its kind of node: never empty.
