@@ -18,6 +18,7 @@ from documentation import readme_snippets
 
 CONFIG = Path(__file__).with_name("neovim") / "config.lua"
 HIGHLIGHTS = Path(__file__).with_name("neovim") / "highlights.lua"
+CODELENS = Path(__file__).with_name("neovim") / "codelens.lua"
 YAML_GRAMMAR = ROOT / "node_modules" / "@tree-sitter-grammars" / "tree-sitter-yaml"
 
 
@@ -132,3 +133,26 @@ def test_neovim_highlights_with_the_readme_set_up(installed, tmp_path):
     shown = {name: (found[-1]["capture"], found[-1]["group"]) if found else None
              for name, found in answer["captures"].items()}
     assert shown == SHOWN
+
+
+def test_neovim_runs_a_code_lens_with_the_readme_handler_and_warns_without_it(kobu, tmp_path):
+    setup = readme_snippets("Neovim 0.7 and later")["lua"]
+    handler = setup[setup.index('vim.lsp.commands["kobu.showReferences"]'):]
+    project = tmp_path / "project"
+    project.mkdir()
+    (project / "Kobfile").write_text("")
+    document = project / "a.kob"
+    document.write_text('.Section A\n  label: sec-a\n\nSee .ref:sec-a and "it"#sec-a.\n', encoding="utf-8")
+    env = {
+        **editor_environment(tmp_path / "editor"),
+        "KOBU_BIN": str(kobu.path),
+        "KOBU_ROOT": str(project),
+        "KOBU_DOCUMENT": str(document),
+        "KOBU_HANDLER": handler,
+    }
+    [answer] = run_neovim(CODELENS, project, env)
+    assert answer["titles"] == ["2 references"]
+    assert answer["notified"] == ["Language server does not support command `kobu.showReferences`. "
+                                  "This command may require a client extension."]
+    # Quickfix lines and columns count from 1.
+    assert [(place["line"], place["column"]) for place in answer["places"]] == [(4, 10), (4, 25)]
