@@ -10,6 +10,7 @@
 
 #include "analyzer/KobuAnalyzer.h"
 #include "base/Protocol.h"
+#include "base/RequestRefused.h"
 
 namespace py = pybind11;
 
@@ -43,6 +44,9 @@ PYBIND11_MODULE(kobuan, m) {
   py::class_<DocumentLink> documentLink(m, "DocumentLink");
   py::class_<InlayHint> inlayHint(m, "InlayHint");
   py::class_<CodeLens> codeLens(m, "CodeLens");
+  // A request refused for a reason the writer must read; a ValueError to
+  // callers that do not tell it apart.
+  py::register_exception<RequestRefused>(m, "RequestRefused", PyExc_ValueError);
 
   // The engine runs without the interpreter lock, so that the host's other
   // threads (the language server's reader) go on while a call takes long.
@@ -84,7 +88,13 @@ PYBIND11_MODULE(kobuan, m) {
       .def("workspace_symbols", &KobuAnalyzer::workspaceSymbols, unlocked)
       .def("document_links", &KobuAnalyzer::documentLinks, unlocked)
       .def("inlay_hints", &KobuAnalyzer::inlayHints, unlocked)
-      .def("code_lenses", &KobuAnalyzer::codeLenses, unlocked);
+      .def("code_lenses", &KobuAnalyzer::codeLenses, unlocked)
+      .def("include_edits_for_renames", &KobuAnalyzer::includeEditsForRenames, unlocked)
+      .def("unload_workspace", &KobuAnalyzer::unloadWorkspace, unlocked)
+      .def("file_created", &KobuAnalyzer::fileCreated, unlocked)
+      .def("file_changed", &KobuAnalyzer::fileChanged, unlocked)
+      .def("file_deleted", &KobuAnalyzer::fileDeleted, unlocked)
+      .def("prepare_rename", &KobuAnalyzer::prepareRename, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)
@@ -117,7 +127,14 @@ PYBIND11_MODULE(kobuan, m) {
       .def_readwrite("context", &CompletionParams::context);
 
   completionItemKind.value("Text", CompletionItemKind::Text)
+      .value("Field", CompletionItemKind::Field)
+      .value("Class", CompletionItemKind::Class)
+      .value("Module", CompletionItemKind::Module)
+      .value("Value", CompletionItemKind::Value)
+      .value("Keyword", CompletionItemKind::Keyword)
       .value("Snippet", CompletionItemKind::Snippet)
+      .value("Reference", CompletionItemKind::Reference)
+      .value("Struct", CompletionItemKind::Struct)
       .export_values();
 
   insertTextFormat.value("PlainText", InsertTextFormat::PlainText)
@@ -132,7 +149,11 @@ PYBIND11_MODULE(kobuan, m) {
       .def_readwrite("label", &CompletionItem::label)
       .def_readwrite("kind", &CompletionItem::kind)
       .def_readwrite("insertTextFormat", &CompletionItem::insertTextFormat)
-      .def_readwrite("insertText", &CompletionItem::insertText);
+      .def_readwrite("insertText", &CompletionItem::insertText)
+      .def_readwrite("detail", &CompletionItem::detail)
+      .def_readwrite("text_edit", &CompletionItem::text_edit)
+      .def_readwrite("filter_text", &CompletionItem::filter_text)
+      .def_readwrite("sort_text", &CompletionItem::sort_text);
 
   referenceParams.def(py::init<TextDocumentIdentifier, Position, bool>());
 

@@ -2,10 +2,12 @@
 engine's (kobuan). Both count lines from 0 and characters in UTF-16 code
 units, except the engine's folding ranges, whose characters are bytes."""
 
+import os
 from typing import Optional
 
 import kobuan
 from lsprotocol import types
+from pygls.uris import to_fs_path
 
 
 def document(uri: str) -> kobuan.TextDocumentIdentifier:
@@ -79,6 +81,25 @@ def to_workspace_edit(value: kobuan.WorkspaceEdit) -> Optional[types.WorkspaceEd
         if edits
     }
     return types.WorkspaceEdit(changes=changes) if changes else None
+
+
+def to_versioned_workspace_edit(
+    value: kobuan.WorkspaceEdit, open_documents: dict[str, tuple[str, Optional[int]]]
+) -> Optional[types.WorkspaceEdit]:
+    """The edit as document changes: each open document, found by its path in
+    `open_documents`, under the client's URI and version; others without one."""
+    changes = []
+    for uri, edits in value.changes.items():
+        if not edits:
+            continue
+        client_uri, version = open_documents.get(os.path.normpath(to_fs_path(uri)), (uri, None))
+        changes.append(
+            types.TextDocumentEdit(
+                text_document=types.OptionalVersionedTextDocumentIdentifier(uri=client_uri, version=version),
+                edits=[types.TextEdit(range=to_range(edit.range), new_text=edit.new_text) for edit in edits],
+            )
+        )
+    return types.WorkspaceEdit(document_changes=changes) if changes else None
 
 
 def to_diagnostic(value: kobuan.Diagnostic) -> types.Diagnostic:

@@ -16,7 +16,9 @@ the engine, convert back" and a new one is a row in the table:
   change of a document answers ContentModified for the requests on it that
   wait or run, whose answers would no longer fit the text;
 - a handler whose engine call fails answers the empty result of its kind
-  and logs one line; any other failure answers InternalError and logs its
+  and logs one line; one the engine refuses for a reason the writer must
+  read (a route's `refused` errors) answers RequestFailed with that reason,
+  which the editor shows; any other failure answers InternalError and logs its
   traceback. Documents that are not files (`untitled:`) never reach the
   engine: their requests get the empty result.
 Every request gets exactly one response, and output goes through one writer
@@ -60,12 +62,14 @@ _FLUSH_SECONDS = 5
 @dataclass(frozen=True)
 class Route:
     """A row of the routing table: a method, its handler `handler(ls,
-    params)`, the options it registers, and a request's empty answer."""
+    params)`, the options it registers, a request's empty answer, and the
+    errors whose message is the request's answer."""
 
     method: str
     handler: Callable
     options: Any = None
     empty: Any = None
+    refused: tuple = ()
 
 
 class _Phase(enum.Enum):
@@ -82,12 +86,22 @@ class InvalidParams(Exception):
 _FAILED = object()
 
 
+@dataclass(frozen=True)
+class _Refusal:
+    """What a guarded handler returns when the engine refused the request."""
+
+    reason: str
+
+
 def _guarded(route: Route):
     """The route's handler under the error policy; it never raises."""
 
     def guarded(ls, params):
         try:
             return route.handler(ls, params)
+        except route.refused as error:
+            logger.info("%s refused: %s", route.method, error)
+            return _Refusal(str(error))
         except ENGINE_ERRORS as error:
             logger.warning("%s: %s", route.method, error)
             return route.empty
@@ -306,6 +320,8 @@ class KobuProtocol(LanguageServerProtocol):
             result = _FAILED
         if result is _FAILED:
             self._answer(job, error=(types.ErrorCodes.InternalError, f"{method} failed; see the server's log"))
+        elif isinstance(result, _Refusal):
+            self._answer(job, error=(types.LSPErrorCodes.RequestFailed, result.reason))
         else:
             self._answer(job, result=result)
 

@@ -9,9 +9,11 @@ the editor sent their messages.
 """
 
 import logging
+import os
 from pathlib import Path
 from typing import Optional
 
+import kobuan
 from lsprotocol import types
 from pygls.uris import to_fs_path
 
@@ -47,6 +49,8 @@ class KobuLanguageServer(ProtocolServer):
         # Inlay hints are off unless the client's initialization options ask
         # for them with {"inlayHints": true}.
         self.inlay_hints = False
+        # The workspace folders the editor named, loaded once `initialized` came.
+        self.folders: list[str] = []
 
 
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
@@ -54,18 +58,28 @@ def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
     # encodings the client offers; the answer to initialize, which carries
     # these capabilities, is sent once this handler returns.
     ls.server_capabilities.position_encoding = types.PositionEncodingKind.Utf16
+    ls.folders = _workspace_uris(params)
     if ls.dialect is None:
-        ls.dialect = _client_dialect(ls, params.initialization_options)
+        ls.dialect = _client_dialect(ls, params.initialization_options, ls.folders)
     options = params.initialization_options
     ls.inlay_hints = isinstance(options, dict) and options.get("inlayHints") is True
-    for uri in _workspace_uris(params):
+
+
+def initialized(ls: KobuLanguageServer, params: types.InitializedParams):
+    # Loading waits for the answer to initialize, so that the editor is not
+    # kept waiting, and for the client's readiness to show progress.
+    _watch_files(ls)
+    for uri in ls.folders:
         _load_workspace(ls, uri)
 
 
-def _client_dialect(ls: KobuLanguageServer, options) -> Path:
+def _client_dialect(ls: KobuLanguageServer, options, folders: list[str]) -> Path:
     named = options.get("dialect") if isinstance(options, dict) else None
     if isinstance(named, str):
         dialect = Path(named).expanduser()
+        if not dialect.is_absolute() and folders:
+            # Settings name paths within the project, whatever folder started the server.
+            dialect = Path(to_fs_path(folders[0])) / dialect
         try:
             for warning in load_dialect(ls.analyzer, dialect):
                 logger.warning("%s", warning)
@@ -93,11 +107,74 @@ def _load_workspace(ls: KobuLanguageServer, uri: str) -> None:
         ls.analyzer.load_workspace(uri)
     except ENGINE_ERRORS as error:
         logger.error("loading the workspace folder %s failed: %s", uri, error)
+        ls.show_message(f"Kobu: cannot load the workspace folder {uri}: {error}", types.MessageType.Error)
+        return
+    skipped = ls.analyzer.load_warnings()
+    for warning in skipped:
+        logger.warning("%s", warning)
+    if skipped:
+        more = f" and {len(skipped) - 1} more (see the server's log)" if len(skipped) > 1 else ""
+        ls.show_message(f"Kobu: {skipped[0]}{more}", types.MessageType.Warning)
+
+
+def _watch_files(ls: KobuLanguageServer) -> None:
+    """Asks the client to report changes on disk, where it can register that."""
+    workspace = ls.client_capabilities.workspace
+    watching = workspace.did_change_watched_files if workspace else None
+    if not (watching and watching.dynamic_registration):
+        return
+    globs = ["**/*.kob", "**/Kobfile"]
+    if ls.dialect is not None and ls.dialect != DEFAULT_DIALECT:
+        globs.append(str(ls.dialect.resolve()))
+    options = types.DidChangeWatchedFilesRegistrationOptions(
+        watchers=[types.FileSystemWatcher(glob_pattern=glob) for glob in globs]
+    )
+    registration = types.Registration(
+        id="kobu-watched-files", method=types.WORKSPACE_DID_CHANGE_WATCHED_FILES, register_options=options
+    )
+    ls.register_capability(types.RegistrationParams(registrations=[registration]))
 
 
 def did_change_workspace_folders(ls: KobuLanguageServer, params: types.DidChangeWorkspaceFoldersParams):
+    for folder in params.event.removed:
+        ls.analyzer.unload_workspace(folder.uri)
     for folder in params.event.added:
         _load_workspace(ls, folder.uri)
+
+
+def did_change_watched_files(ls: KobuLanguageServer, params: types.DidChangeWatchedFilesParams):
+    for change in params.changes:
+        if not change.uri.startswith("file:"):
+            continue
+        if ls.dialect is not None and _same_file(change.uri, ls.dialect):
+            _reload_dialect(ls)
+        elif change.type == types.FileChangeType.Created:
+            ls.analyzer.file_created(change.uri)
+        elif change.type == types.FileChangeType.Changed:
+            ls.analyzer.file_changed(change.uri)
+        else:
+            ls.analyzer.file_deleted(change.uri)
+
+
+def _same_file(uri: str, path: Path) -> bool:
+    return os.path.normpath(to_fs_path(uri)) == os.path.normpath(path.resolve())
+
+
+def _reload_dialect(ls: KobuLanguageServer) -> None:
+    """All or nothing: a dialect that no longer loads leaves the one in force."""
+    try:
+        warnings = load_dialect(ls.analyzer, ls.dialect)
+    except UsageError as error:
+        logger.error("%s", error)
+        ls.show_message(f"Kobu: {error}; the dialect loaded before stays in force", types.MessageType.Error)
+        return
+    logger.info("dialect %s loaded again", ls.dialect)
+    for warning in warnings:
+        logger.warning("%s", warning)
+        ls.show_message(f"Kobu: {warning}", types.MessageType.Warning)
+    for document in ls.workspace.text_documents.values():
+        if document.uri.startswith("file:"):
+            _publish_diagnostics(ls, document.uri, document.version)
 
 
 def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int]) -> None:
@@ -130,10 +207,12 @@ def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams
 
 
 def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
-    # Unsaved edits die with the buffer: the engine reads the file again.
-    ls.analyzer.close_document(convert.document(params.text_document.uri))
-    ls.tokens.forget(params.text_document.uri)
-    ls.diagnostics.refresh(ls)
+    # Unsaved edits die with the buffer: the engine reads the file again, and
+    # the problems shown are those of the file (none for a buffer never saved).
+    uri = params.text_document.uri
+    ls.analyzer.close_document(convert.document(uri))
+    ls.tokens.forget(uri)
+    _publish_diagnostics(ls, uri, None)
 
 
 def hover(ls: KobuLanguageServer, params: types.HoverParams):
@@ -152,7 +231,30 @@ def references(ls: KobuLanguageServer, params: types.ReferenceParams):
 
 
 def rename(ls: KobuLanguageServer, params: types.RenameParams):
-    return convert.to_workspace_edit(ls.analyzer.rename(convert.rename_params(params)))
+    return _workspace_edit(ls, ls.analyzer.rename(convert.rename_params(params)))
+
+
+def prepare_rename(ls: KobuLanguageServer, params: types.PrepareRenameParams):
+    return convert.to_range(ls.analyzer.prepare_rename(convert.position_params(params)))
+
+
+def _workspace_edit(ls: KobuLanguageServer, edit) -> Optional[types.WorkspaceEdit]:
+    """The engine's edit, with the version of each open document it touches
+    where the client can refuse an edit made for another text."""
+    workspace = ls.client_capabilities.workspace
+    edits = workspace.workspace_edit if workspace else None
+    if not (edits and edits.document_changes):
+        return convert.to_workspace_edit(edit)
+    return convert.to_versioned_workspace_edit(edit, _open_versions(ls))
+
+
+def _open_versions(ls: KobuLanguageServer) -> dict[str, tuple[str, Optional[int]]]:
+    """The client's URI and version of each open document, by its path."""
+    return {
+        os.path.normpath(to_fs_path(document.uri)): (document.uri, document.version)
+        for document in ls.workspace.text_documents.values()
+        if document.uri.startswith("file:")
+    }
 
 
 def completion(ls: KobuLanguageServer, params: types.CompletionParams):
@@ -184,6 +286,8 @@ def code_action(ls: KobuLanguageServer, params: types.CodeActionParams):
     actions = ls.analyzer.code_actions(convert.document(params.text_document.uri), convert.range_(params.range))
     can_create = convert.can_create_files(ls.client_capabilities)
     return [action for action in (convert.to_code_action(a, can_create) for a in actions) if action is not None]
+
+
 def document_symbol(ls: KobuLanguageServer, params: types.DocumentSymbolParams):
     symbols = ls.analyzer.document_symbols(convert.document(params.text_document.uri))
     return [convert.to_document_symbol(symbol) for symbol in symbols]
@@ -211,8 +315,19 @@ def code_lens(ls: KobuLanguageServer, params: types.CodeLensParams):
 
 
 def will_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
+    # Nothing moves yet: the editor may still fail or cancel the move.
     pairs = [pair for rename in params.files for pair in _document_renames(rename.old_uri, rename.new_uri)]
-    return convert.to_workspace_edit(ls.analyzer.rename_files(pairs))
+    return _workspace_edit(ls, ls.analyzer.include_edits_for_renames(pairs))
+
+
+def did_rename_files(ls: KobuLanguageServer, params: types.RenameFilesParams):
+    pairs = [pair for rename in params.files for pair in _moved_documents(rename.old_uri, rename.new_uri)]
+    ls.analyzer.rename_files(pairs)
+
+
+def did_create_files(ls: KobuLanguageServer, params: types.CreateFilesParams):
+    for file in params.files:
+        ls.analyzer.file_created(file.uri)
 
 
 def _documents_in(folder: Path) -> list[Path]:
@@ -227,6 +342,15 @@ def _document_renames(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
         return [(old_uri, new_uri)]
     new_folder = Path(to_fs_path(new_uri))
     return [(path.as_uri(), (new_folder / path.relative_to(old_folder)).as_uri()) for path in _documents_in(old_folder)]
+
+
+def _moved_documents(old_uri: str, new_uri: str) -> list[tuple[str, str]]:
+    """A folder that was renamed stands for every document now inside it."""
+    new_folder = Path(to_fs_path(new_uri))
+    if not new_folder.is_dir():
+        return [(old_uri, new_uri)]
+    old_folder = Path(to_fs_path(old_uri))
+    return [((old_folder / path.relative_to(new_folder)).as_uri(), path.as_uri()) for path in _documents_in(new_folder)]
 
 
 def will_delete_files(ls: KobuLanguageServer, params: types.DeleteFilesParams):
@@ -259,6 +383,7 @@ _DOCUMENTS_AND_FOLDERS = types.FileOperationRegistrationOptions(
 
 ROUTES = [
     Route(types.INITIALIZE, initialize),
+    Route(types.INITIALIZED, initialized),
     Route(types.WORKSPACE_DID_CHANGE_WORKSPACE_FOLDERS, did_change_workspace_folders),
     Route(types.TEXT_DOCUMENT_DID_OPEN, did_open),
     Route(types.TEXT_DOCUMENT_DID_CHANGE, did_change),
@@ -266,7 +391,14 @@ ROUTES = [
     Route(types.TEXT_DOCUMENT_HOVER, hover, empty=None),
     Route(types.TEXT_DOCUMENT_DEFINITION, definition, empty=None),
     Route(types.TEXT_DOCUMENT_REFERENCES, references, empty=[]),
-    Route(types.TEXT_DOCUMENT_RENAME, rename, empty=None),
+    Route(
+        types.TEXT_DOCUMENT_RENAME,
+        rename,
+        options=types.RenameOptions(prepare_provider=True),
+        empty=None,
+        refused=(kobuan.RequestRefused,),
+    ),
+    Route(types.TEXT_DOCUMENT_PREPARE_RENAME, prepare_rename, empty=None, refused=(kobuan.RequestRefused,)),
     Route(
         types.TEXT_DOCUMENT_COMPLETION,
         completion,
@@ -301,6 +433,9 @@ ROUTES = [
     ),
     Route(types.TEXT_DOCUMENT_INLAY_HINT, inlay_hint, options=types.InlayHintOptions(resolve_provider=False), empty=[]),
     Route(types.TEXT_DOCUMENT_CODE_LENS, code_lens, options=types.CodeLensOptions(resolve_provider=False), empty=[]),
+    Route(types.WORKSPACE_DID_RENAME_FILES, did_rename_files, options=_DOCUMENTS_AND_FOLDERS),
+    Route(types.WORKSPACE_DID_CREATE_FILES, did_create_files, options=_DOCUMENTS_AND_FOLDERS),
+    Route(types.WORKSPACE_DID_CHANGE_WATCHED_FILES, did_change_watched_files),
 ]
 
 

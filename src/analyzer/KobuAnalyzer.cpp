@@ -1,5 +1,6 @@
 #include "analyzer/KobuAnalyzer.h"
 
+#include "base/utils.h"
 #include "components/Checker.h"
 #include "components/CodeLenser.h"
 #include "components/Completer.h"
@@ -149,3 +150,29 @@ std::vector<InlayHint> KobuAnalyzer::inlayHints(const TextDocumentIdentifier& id
 std::vector<CodeLens> KobuAnalyzer::codeLenses(const TextDocumentIdentifier& identifier) {
   return codeLenser->codeLenses(identifier);
 }
+WorkspaceEdit KobuAnalyzer::includeEditsForRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
+  return navigator->plannedIncludeEdits(renames);
+}
+
+void KobuAnalyzer::unloadWorkspace(const std::string& rootUri) { workspace.unloadWorkspace(rootUri); }
+
+namespace {
+
+bool isProjectFile(const std::string& uri) { return utils::uriToPath(uri).filename() == "Kobfile"; }
+
+}  // namespace
+
+bool KobuAnalyzer::fileCreated(const std::string& uri) {
+  return isProjectFile(uri) ? workspace.projectFileCreated(uri) : workspace.fileChanged(uri);
+}
+
+bool KobuAnalyzer::fileChanged(const std::string& uri) {
+  // A project file's content decides nothing about which documents it holds.
+  return isProjectFile(uri) ? false : workspace.fileChanged(uri);
+}
+
+bool KobuAnalyzer::fileDeleted(const std::string& uri) {
+  return isProjectFile(uri) ? workspace.projectFileDeleted(uri) : workspace.fileDeleted(uri);
+}
+
+Range KobuAnalyzer::prepareRename(const TextDocumentPositionParams& params) { return navigator->prepareRename(params); }

@@ -70,6 +70,19 @@ class KobuAnalyzer {
   std::vector<DocumentLink> documentLinks(const TextDocumentIdentifier& identifier);
   std::vector<InlayHint> inlayHints(const TextDocumentIdentifier& identifier, const Range& range);
   std::vector<CodeLens> codeLenses(const TextDocumentIdentifier& identifier);
+  // The include edits that renameFiles would return for the pairs, computed
+  // without moving anything.
+  WorkspaceEdit includeEditsForRenames(const std::vector<std::pair<std::string, std::string>>& renames);
+  void unloadWorkspace(const std::string& rootUri);
+  // What the disk did to a file: a document (".kob") or a project file
+  // ("Kobfile") created, changed or deleted; other files are no concern.
+  // Each returns whether what the engine holds changed.
+  bool fileCreated(const std::string& uri);
+  bool fileChanged(const std::string& uri);
+  bool fileDeleted(const std::string& uri);
+  // The range of the name under the cursor that rename would change; throws
+  // RequestRefused saying why there is none.
+  Range prepareRename(const TextDocumentPositionParams& params);
 
  private:
   Workspace workspace;

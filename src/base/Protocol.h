@@ -16,10 +16,17 @@ enum class CompletionTriggerKind : int {
   TriggerForIncompleteCompletions = 3,
 };
 
-// Only the two kinds the completer produces.
+// The kinds the completer produces.
 enum class CompletionItemKind : int {
   Text = 1,
+  Field = 5,
+  Class = 7,
+  Module = 9,
+  Value = 12,
+  Keyword = 14,
   Snippet = 15,
+  Reference = 18,
+  Struct = 22,
 };
 
 enum class InsertTextFormat : int {
@@ -85,7 +92,15 @@ struct CompletionParams : TextDocumentPositionParams {
   std::optional<CompletionContext> context;
 };
 
-// The last two fields keep the protocol's own spelling, which the host sees.
+struct TextEdit {
+  TextEdit(Range range, std::string new_text);
+
+  Range range;
+  std::string new_text;
+};
+
+// insertTextFormat and insertText keep the protocol's own spelling, which the
+// host sees. The text edit replaces what the writer typed of the item.
 struct CompletionItem {
   explicit CompletionItem(std::string label, std::optional<CompletionItemKind> kind = std::nullopt,
                           std::optional<InsertTextFormat> insertTextFormat = std::nullopt,
@@ -95,6 +110,10 @@ struct CompletionItem {
   std::optional<CompletionItemKind> kind;
   std::optional<InsertTextFormat> insertTextFormat;
   std::optional<std::string> insertText;
+  std::optional<std::string> detail;
+  std::optional<TextEdit> text_edit;
+  std::optional<std::string> filter_text;
+  std::optional<std::string> sort_text;
 };
 
 struct ReferenceParams : TextDocumentPositionParams {
@@ -107,13 +126,6 @@ struct RenameParams : TextDocumentPositionParams {
   RenameParams(TextDocumentIdentifier text_document, Position position, std::string new_name);
 
   std::string new_name;
-};
-
-struct TextEdit {
-  TextEdit(Range range, std::string new_text);
-
-  Range range;
-  std::string new_text;
 };
 
 struct WorkspaceEdit {

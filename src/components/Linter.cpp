@@ -12,7 +12,7 @@ const Component::QueryTable Linter::queryStringsByName = {};
 namespace {
 
 Diagnostic syntaxError(Range range, std::string message) {
-  return Diagnostic(range, std::move(message), "source", DiagnosticSeverity::Error);
+  return Diagnostic(range, std::move(message), "kobu", DiagnosticSeverity::Error);
 }
 
 // A missing node has no width; its diagnostic covers the character at its

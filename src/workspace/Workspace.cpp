@@ -62,8 +62,9 @@ void Workspace::loadWorkspace(const std::string& rootUri) {
     if (held == nullptr) {
       held = document.get();
       documents.emplace(utils::pathKey(held->path()), std::move(document));
-    } else {
-      // Projects of other roots hold it too: they see what the disk holds now.
+    } else if (!held->open) {
+      // Projects of other roots hold it too: they see what the disk holds
+      // now. An open document keeps its editor's buffer.
       for (KobuProject* project : holders) project->index().erase(*held);
       held->takeContentOf(*document);
       for (KobuProject* project : holders) project->index().insert(*held);
@@ -171,20 +172,13 @@ void Workspace::place(std::unique_ptr<IndexedDocument> document) {
     }
   }
   if (!covered) {
-    const auto fallBack = std::find_if(projects.begin(), projects.end(), [](const auto& p) { return !p->folder(); });
-    if (fallBack != projects.end()) (*fallBack)->index().insert(placed);
+    if (KobuProject* fallBack = fallBackFor(placed.path())) fallBack->index().insert(placed);
   }
 }
 
-std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
-    const std::vector<std::pair<std::string, std::string>>& renames) {
+std::vector<Workspace::Move> Workspace::plannedMoves(const std::vector<std::pair<std::string, std::string>>& renames) const {
   // Every pair is read against the documents as they stand before the call;
-  // nothing moves until all are read, and a bad URI changes nothing.
-  struct Move {
-    IndexedDocument* document;
-    fs::path from;
-    std::optional<fs::path> to;
-  };
+  // a bad URI throws before anything is decided.
   std::vector<Move> moves;
   std::map<std::string, size_t> arrived;
   const auto moveOf = [&](IndexedDocument* document) {
@@ -212,7 +206,13 @@ std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
       moves[index].to.reset();
     }
   }
+  return moves;
+}
 
+std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
+    const std::vector<std::pair<std::string, std::string>>& renames) {
+  // Nothing moves until every pair is read.
+  const std::vector<Move> moves = plannedMoves(renames);
   std::vector<std::unique_ptr<IndexedDocument>> moving;
   for (const Move& move : moves) {
     for (KobuProject* project : projectsHolding(*move.document)) project->index().erase(*move.document);
@@ -232,6 +232,130 @@ std::vector<std::pair<std::string, std::string>> Workspace::renameFiles(
 
 void Workspace::didDeleteFiles(const std::vector<std::string>& uris) {
   for (const std::string& uri : uris) unload(getDocumentByUri(uri));
+}
+
+void Workspace::unloadWorkspace(const std::string& rootUri) {
+  const fs::path root = utils::uriToPath(rootUri);
+  const auto loaded = projectsByRoot.find(utils::pathKey(root));
+  if (loaded == projectsByRoot.end()) return;
+  std::vector<IndexedDocument*> released;
+  std::erase_if(projects, [&](const std::unique_ptr<KobuProject>& project) {
+    if (std::find(loaded->second.begin(), loaded->second.end(), project.get()) == loaded->second.end()) return false;
+    for (const IndexedDocument* document : project->index().documents()) {
+      released.push_back(const_cast<IndexedDocument*>(document));
+    }
+    return true;
+  });
+  projectsByRoot.erase(loaded);
+  std::erase(workspaceRoots, root);
+  std::sort(released.begin(), released.end());
+  released.erase(std::unique(released.begin(), released.end()), released.end());
+  for (IndexedDocument* document : released) {
+    if (projectsHolding(*document).empty()) rehome(document);
+  }
+}
+
+bool Workspace::fileChanged(const std::string& uri) {
+  const fs::path path = utils::uriToPath(uri);
+  if (path.extension() != ".kob") return false;
+  IndexedDocument* document = getDocument(utils::pathKey(path));
+  if (document != nullptr && document->open) return false;
+  DocumentFile file(path);
+  if (document == nullptr) {
+    if (!file.read() || rootKeyOf(path).empty()) return false;
+    place(std::make_unique<IndexedDocument>(path, std::move(file.text), parser));
+    return true;
+  }
+  if (!file.read()) {
+    unload(document);
+    return true;
+  }
+  if (file.text == document->document().source) return false;
+  const std::vector<KobuProject*> holders = projectsHolding(*document);
+  for (KobuProject* project : holders) project->index().erase(*document);
+  document->update(file.text, parser);
+  for (KobuProject* project : holders) project->index().insert(*document);
+  keepSyntaxOf(*document);
+  return true;
+}
+
+bool Workspace::fileDeleted(const std::string& uri) {
+  IndexedDocument* document = getDocumentByUri(uri);
+  if (document == nullptr || document->open) return false;
+  unload(document);
+  return true;
+}
+
+bool Workspace::projectFileCreated(const std::string& uri) {
+  const fs::path kobfile = utils::uriToPath(uri);
+  const fs::path folder = kobfile.parent_path();
+  const std::string rootKey = rootKeyOf(kobfile);
+  if (kobfile.filename() != "Kobfile" || rootKey.empty() || !fs::is_regular_file(kobfile)) return false;
+  const bool known = std::any_of(projects.begin(), projects.end(),
+                                 [&](const auto& project) { return project->folder() == folder; });
+  if (known) return false;
+  auto project = std::make_unique<KobuProject>(folder, dialectManager);
+  KobuProject& created = *project;
+  addProject(std::move(project), rootKey);
+  for (const auto& [key, document] : documents) {
+    if (!created.covers(document->path())) continue;
+    // A document under a project folder leaves the fall-back project.
+    for (KobuProject* holder : projectsHolding(*document)) {
+      if (!holder->folder()) holder->index().erase(*document);
+    }
+    created.index().insert(*document);
+  }
+  return true;
+}
+
+bool Workspace::projectFileDeleted(const std::string& uri) {
+  const fs::path kobfile = utils::uriToPath(uri);
+  if (kobfile.filename() != "Kobfile") return false;
+  const fs::path folder = kobfile.parent_path();
+  const auto found = std::find_if(projects.begin(), projects.end(),
+                                  [&](const auto& project) { return project->folder() == folder; });
+  if (found == projects.end()) return false;
+  std::vector<const IndexedDocument*> held((*found)->index().documents().begin(),
+                                           (*found)->index().documents().end());
+  for (auto& [rootKey, made] : projectsByRoot) std::erase(made, found->get());
+  projects.erase(found);
+  for (const IndexedDocument* document : held) {
+    if (projectsHolding(*document).empty()) rehome(const_cast<IndexedDocument*>(document));
+  }
+  return true;
+}
+
+std::string Workspace::rootKeyOf(const fs::path& path) const {
+  for (const fs::path& root : workspaceRoots) {
+    const fs::path relative = path.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    // The walk enters no hidden folder: what lies there is none of the workspace's.
+    const bool hidden = std::any_of(relative.begin(), std::prev(relative.end()),
+                                    [](const fs::path& part) { return part.string().starts_with('.'); });
+    if (!hidden) return utils::pathKey(root);
+  }
+  return "";
+}
+
+KobuProject* Workspace::fallBackFor(const fs::path& path) const {
+  const auto made = projectsByRoot.find(rootKeyOf(path));
+  if (made != projectsByRoot.end()) {
+    for (const KobuProject* project : made->second) {
+      if (!project->folder()) return const_cast<KobuProject*>(project);
+    }
+  }
+  const auto first = std::find_if(projects.begin(), projects.end(), [](const auto& p) { return !p->folder(); });
+  return first == projects.end() ? nullptr : first->get();
+}
+
+void Workspace::rehome(IndexedDocument* document) {
+  KobuProject* fallBack = nullptr;
+  if (document->open || !rootKeyOf(document->path()).empty()) fallBack = fallBackFor(document->path());
+  if (fallBack == nullptr) {
+    documents.erase(utils::pathKey(document->path()));
+    return;
+  }
+  fallBack->index().insert(*document);
 }
 
 void Workspace::unload(IndexedDocument* document) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -61,7 +62,35 @@ class Workspace {
   // of each document moved, in the order of its first pair.
   std::vector<std::pair<std::string, std::string>> renameFiles(
       const std::vector<std::pair<std::string, std::string>>& renames);
+  // What renameFiles would do with the pairs, without doing it: each document
+  // that would move or be unloaded, in the order of its first pair, with its
+  // new path (none when it would be unloaded).
+  struct Move {
+    IndexedDocument* document;
+    std::filesystem::path from;
+    std::optional<std::filesystem::path> to;
+  };
+  std::vector<Move> plannedMoves(const std::vector<std::pair<std::string, std::string>>& renames) const;
   void didDeleteFiles(const std::vector<std::string>& uris);
+
+  // Unloads what loading the root made: its projects, and the documents that
+  // no other root's project holds (an open one stays, in a fall-back project,
+  // while one is left).
+  void unloadWorkspace(const std::string& rootUri);
+  // A document's file was created or changed on disk. A closed document is
+  // read again, and unloaded when its file no longer holds a document; a
+  // new one under a loaded root joins its projects. An open document follows
+  // its editor's buffer and is left alone. Returns whether a loaded document
+  // changed.
+  bool fileChanged(const std::string& uri);
+  // A document's file was deleted on disk: a closed document is unloaded, an
+  // open one stays as its editor holds it. Returns whether one was unloaded.
+  bool fileDeleted(const std::string& uri);
+  // A project file ("Kobfile") appeared or went: the folder becomes a project
+  // of its own, or stops being one, and each document under it moves to the
+  // projects it now belongs to. Returns whether the projects changed.
+  bool projectFileCreated(const std::string& uri);
+  bool projectFileDeleted(const std::string& uri);
 
   IndexedDocument* getDocumentByUri(const std::string& uri) const;
   IndexedDocument* getDocument(const std::string& key) const;
@@ -84,6 +113,14 @@ class Workspace {
   void unload(IndexedDocument* document);
   std::vector<KobuProject*> projectsHolding(const IndexedDocument& document) const;
   void addProject(std::unique_ptr<KobuProject> project, const std::string& rootKey);
+  // The key of the loaded root that holds the path, outside hidden folders;
+  // empty when there is none.
+  std::string rootKeyOf(const std::filesystem::path& path) const;
+  // The fall-back project of the root that holds the path, else the first.
+  KobuProject* fallBackFor(const std::filesystem::path& path) const;
+  // Puts a document no project holds any more into a fall-back project when
+  // it is open or its root still holds it, or unloads it.
+  void rehome(IndexedDocument* document);
   // Keeps the syntax of the closed document among the few read last.
   void keepSyntaxOf(const IndexedDocument& document);
 

@@ -1,17 +1,19 @@
-"""Completion, end to end: the include snippet after ".", the values a short
-inner environment type may refer to after ":", and the shorthands' values
-after "#" and "@"."""
+"""Completion, end to end: the include snippet and the dialect's types after
+"." at a line start, the values a short inner environment type may refer to
+after ":", the shorthands' values after "#" and "@", and a meta block's
+fields and values; whether a trigger character was typed, completion was
+invoked, or the writer went on typing after the trigger."""
 
 import os
 
 import pytest
 
-from support import kobuan, sweep_positions
+from support import kobuan, span, sweep_positions
 
 # One project: d.kob, a.kob beside it and sub/b.kob. The labels, in the
 # order the engine lists them (documents by path, meta blocks in document
-# order): intro, thm and fig in a.kob, "d label" (quotes kept) in d.kob, and
-# intro again in sub/b.kob.
+# order), each once: intro, thm and fig in a.kob, "d label" (quotes kept) in
+# d.kob; intro again in sub/b.kob is not offered twice.
 PROJECT = {
     "Kobfile": "",
     "d.kob": (
@@ -49,7 +51,7 @@ PROJECT = {
         "Text.\n"
     ),
 }
-LABELS = ["intro", "thm", "fig", '"d label"', "intro"]
+LABELS = ["intro", "thm", "fig", '"d label"']
 
 
 def trigger(character: str, kind=kobuan.CompletionTriggerKind.TriggerCharacter) -> "kobuan.CompletionContext":
@@ -63,7 +65,9 @@ def complete(loaded, relative: str, position, context) -> list:
 
 
 def labels(items) -> list[str]:
-    assert all((item.kind, item.insertTextFormat, item.insertText) == (None, None, None) for item in items)
+    assert all((item.kind, item.insertTextFormat, item.insertText) == (kobuan.CompletionItemKind.Reference, None, None)
+               for item in items)
+    assert all(item.text_edit.new_text == item.label for item in items)
     return [item.label for item in items]
 
 
@@ -73,8 +77,8 @@ def project(load):
 
 
 @pytest.mark.parametrize("relative, choices", [
-    ("d.kob", "a.kob,d.kob,sub/b.kob"),
-    ("sub/b.kob", "../a.kob,../d.kob,b.kob"),
+    ("d.kob", "a.kob,sub/b.kob"),
+    ("sub/b.kob", "../a.kob,../d.kob"),
 ])
 def test_a_dot_at_the_start_of_a_line_offers_the_include_snippet(project, relative, choices):
     # The editor has sent the text with the dot typed; the cursor is after it.
@@ -94,7 +98,7 @@ def test_a_dot_inside_a_block_or_kobject_offers_nothing(project, relative, name)
 def test_file_names_are_escaped_in_the_snippets_choices(load):
     loaded = load({"d.kob": ".Section D\n  label: d\n", "a,b.kob": "", "c|d.kob": "", "e\\f.kob": ""})
     items = complete(loaded, "d.kob", (2, 0), trigger("."))
-    assert [item.insertText for item in items] == [r"include ${1|a\,b.kob,c\|d.kob,d.kob,e\\f.kob|}"]
+    assert [item.insertText for item in items] == [r"include ${1|a\,b.kob,c\|d.kob,e\\f.kob|}"]
 
 
 def test_a_file_name_that_is_not_utf8_is_left_out_of_the_choices(load, tmp_path):
@@ -135,18 +139,138 @@ def test_a_shorthand_offers_every_label_wherever_the_cursor_is(project, characte
 
 @pytest.mark.parametrize("context", [
     kobuan.CompletionContext(kobuan.CompletionTriggerKind.Invoked, None),
-    kobuan.CompletionContext(kobuan.CompletionTriggerKind.Invoked, "."),
     kobuan.CompletionContext(kobuan.CompletionTriggerKind.TriggerForIncompleteCompletions, "#"),
+    None,
+], ids=["invoked", "incomplete", "no-context"])
+def test_without_a_trigger_character_the_text_before_the_cursor_decides(project, context):
+    assert labels(complete(project, "d.kob", project.position("d.kob", "ref"), context)) == LABELS
+    assert labels(complete(project, "d.kob", project.position("d.kob", "eqref"), context)) == ["thm", "fig"]
+    # Nothing before the cursor asks for anything.
+    assert complete(project, "d.kob", (0, 0), context) == []
+    assert complete(project, "d.kob", project.position("d.kob", "paragraph"), context) == []
+
+
+@pytest.mark.parametrize("context", [
     trigger("x"),
     trigger(""),
     trigger(".:"),
     kobuan.CompletionContext(kobuan.CompletionTriggerKind.TriggerCharacter, None),
-    None,
-], ids=["invoked", "invoked-dot", "incomplete", "other", "empty", "two", "none", "no-context"])
-def test_other_requests_get_nothing(project, context):
-    # Typed there, ":", "#", "@" and "." would each offer something.
+], ids=["other", "empty", "two", "none"])
+def test_other_trigger_characters_get_nothing(project, context):
     for position in (project.position("d.kob", "ref"), (0, 0)):
         assert complete(project, "d.kob", position, context) == []
+
+
+TYPING = {
+    "Kobfile": "",
+    "a.kob": (
+        ".Section A\n"
+        "  label: intro\n"
+        "\n"
+        "\n"
+        ".Section B\n"
+        "  label: second\n"
+        "\n"
+        "\n"
+        ".Theorem:\n"
+        "  label: thm\n"
+        "\n"
+        "  A statement.\n"
+    ),
+    "t.kob": (
+        ".Section T\n"
+        "  label: t\n"
+        "\n"
+        "See .ref:$ref[[se]]$refEnd^ and \"x\"#$hash[[in]]$hashEnd^ and \"y\"@$at[[]]$atEnd^ there.\n"
+        "\n"
+        "\n"
+        ".$type[[Sec]]$typeEnd^\n"
+    ),
+}
+
+
+@pytest.mark.parametrize("name, expected", [
+    ("ref", ["intro", "second", "thm", "t"]),
+    ("hash", ["intro", "second", "thm", "t"]),
+    ("at", ["intro", "second", "thm", "t"]),
+])
+@pytest.mark.parametrize("context", [None, kobuan.CompletionContext(kobuan.CompletionTriggerKind.Invoked, None)],
+                         ids=["no-context", "invoked"])
+def test_typing_past_a_trigger_replaces_what_was_typed(load, name, expected, context):
+    loaded = load(TYPING)
+    marks = loaded.workspace.marks["t.kob"]
+    items = complete(loaded, "t.kob", marks.point(name + "End"), context)
+    # Every client filters by what was typed; the engine offers every value.
+    assert labels(items) == expected
+    assert {span(item.text_edit.range) for item in items} == {marks.range(name)}
+    details = {item.label: item.detail for item in items}
+    assert details["intro"] == "Section A — a.kob"
+    assert details["thm"] == "Theorem — a.kob"
+
+
+def test_a_dot_at_a_line_start_offers_includes_and_the_dialects_types(load, test_dialect):
+    import yaml
+    loaded = load(TYPING)
+    marks = loaded.workspace.marks["t.kob"]
+    items = complete(loaded, "t.kob", marks.point("typeEnd"), None)
+    dialect = yaml.safe_load(test_dialect.read_text(encoding="utf-8"))
+    expected = ["include"] + [part["name"] for part in dialect["document_parts"]] + \
+        [kobject["name"] for kobject in dialect.get("kobjects", [])] + [env["name"] for env in dialect["environments"]]
+    assert [item.filter_text or item.label for item in items] == expected
+    include = items[0]
+    assert include.text_edit.new_text == "include ${1|a.kob|}"
+    assert {span(item.text_edit.range) for item in items} == {marks.range("type")}
+    kinds = {item.label: (item.kind, item.text_edit.new_text) for item in items}
+    assert kinds["Section"] == (kobuan.CompletionItemKind.Class, "Section ")
+    assert kinds[dialect["environments"][0]["name"]][0] == kobuan.CompletionItemKind.Keyword
+
+
+META = {
+    "Kobfile": "",
+    "m.kob": (
+        ".Section M\n"
+        "  label: m\n"
+        "  $field[[l]]$fieldEnd^\n"
+        "\n"
+        "Text.\n"
+        "\n"
+        "\n"
+        ".Section N\n"
+        "  label: n\n"
+        "  see: $value[[]]$valueEnd^\n"
+        "\n"
+        "Text.\n"
+        "\n"
+        "\n"
+        ".Section O\n"
+        "  $fresh^\n"
+    ),
+}
+
+
+def test_a_meta_block_offers_its_structures_fields_and_the_values_a_field_refers_to(load, test_dialect):
+    import yaml
+    loaded = load(META)
+    marks = loaded.workspace.marks["m.kob"]
+    dialect = yaml.safe_load(test_dialect.read_text(encoding="utf-8"))
+    [section] = [part for part in dialect["document_parts"] if part["name"] == "Section"]
+    meta = section.get("meta_block", {})
+    required = [field["name"] for field in meta.get("required_fields", [])]
+    optional = [field["name"] for field in meta.get("optional_fields", [])]
+
+    fresh = complete(loaded, "m.kob", marks.point("fresh"), None)
+    assert [item.label for item in fresh] == required + optional
+    assert all(item.kind == kobuan.CompletionItemKind.Field for item in fresh)
+    assert all(item.text_edit.new_text == item.label + ": " for item in fresh)
+
+    typed = complete(loaded, "m.kob", marks.point("fieldEnd"), None)
+    # The label is present already.
+    assert [item.label for item in typed] == [name for name in required + optional if name != "label"]
+    assert {span(item.text_edit.range) for item in typed} == {marks.range("field")}
+
+    values = complete(loaded, "m.kob", marks.point("valueEnd"), None)
+    assert labels(values) == ["m", "n"]
+    assert {span(item.text_edit.range) for item in values} == {marks.range("value")}
 
 
 @pytest.mark.parametrize("character", [".", ":", "#", "@"])

@@ -31,7 +31,7 @@ def test_each_syntax_error_of_the_grammar_is_reported(tmp_path, test_dialect, ca
     lines = case.input.split("\n")
     for d in found:
         assert d.message.startswith("Syntax error")
-        assert (d.source, d.severity) == ("source", kobuan.DiagnosticSeverity.Error)
+        assert (d.source, d.severity) == ("kobu", kobuan.DiagnosticSeverity.Error)
         assert 0 <= d.range.start.line <= d.range.end.line < len(lines)
 
 

@@ -13,12 +13,13 @@ CLASSES = [
     "TextDocumentPositionParams", "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
     "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
     "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
-    "DocumentLink", "InlayHint", "CodeLens",
+    "DocumentLink", "InlayHint", "CodeLens", "RequestRefused",
 ]
 
 ENUMERATIONS = {
     "CompletionTriggerKind": {"Invoked": 1, "TriggerCharacter": 2, "TriggerForIncompleteCompletions": 3},
-    "CompletionItemKind": {"Text": 1, "Snippet": 15},
+    "CompletionItemKind": {"Text": 1, "Field": 5, "Class": 7, "Module": 9, "Value": 12, "Keyword": 14, "Snippet": 15,
+                           "Reference": 18, "Struct": 22},
     "InsertTextFormat": {"PlainText": 1, "Snippet": 2},
     "DiagnosticSeverity": {"Error": 1, "Warning": 2, "Information": 3, "Hint": 4},
     "SymbolKind": {"Module": 2, "Object": 19, "Struct": 23},

@@ -1,5 +1,8 @@
-"""Find references and rename, end to end: from a meta-block value to every
-place of the project that refers to it."""
+"""Find references and rename, end to end: from a label's declaration or
+from any place that refers to it, to every place of the project that refers
+to it; new names that cannot be written everywhere are refused."""
+
+import random
 
 import pytest
 
@@ -15,13 +18,13 @@ BOOK = {
         ".Section Introduction$headingEnd^\n"
         "$indent^  $key^la$keyMiddle^bel$colon^: $value^$decl[[in$valueMiddle^tro]]\n"
         "\n"
-        "Some $text^text with .ref:$body^$use[[intro]] and \"the start\"#$use[[intro]] here.\n"
-        "Grüße 😀 \"it\"@$use[[intro]] and .eqref:$use[[intro]] but .emph:intro, .ref:$laterUse[[spät]].\n"
+        "Some $text^text with .ref:$body^$use[[intro]] and \"the start\"#$use[[in$hashUse^tro]] here.\n"
+        "Grüße 😀 \"it\"@$use[[intr$atUse^o]] and .eqref:$use[[intro]] but .emph:$emph^intro, .ref:$laterUse[[spät]].\n"
         "\n"
         "\n"
         ".Section Second\n"
         "  label: second\n"
-        "  see: $see[[intro]]\n"
+        "  see: $see[[in$seeUse^tro]]\n"
         "\n"
         "More text.\n"
     ),
@@ -108,17 +111,109 @@ def test_every_part_of_the_field_gives_what_the_value_gives(book, name):
             references(book, "book/a.kob", "value", include_declaration)
 
 
+@pytest.mark.parametrize("name", ["body", "hashUse", "atUse", "seeUse"])
+def test_every_kind_of_use_gives_what_the_declaration_gives(book, name):
+    for include_declaration in (True, False):
+        assert references(book, "book/a.kob", name, include_declaration) == \
+            references(book, "book/a.kob", "value", include_declaration)
+    renamed = book.analyzer.rename(kobuan.RenameParams(book.doc("book/a.kob"), book.position("book/a.kob", name),
+                                                       "outline"))
+    from_declaration = book.analyzer.rename(
+        kobuan.RenameParams(book.doc("book/a.kob"), book.position("book/a.kob", "value"), "outline"))
+    assert edits_of(renamed) == edits_of(from_declaration)
+    prepared = book.analyzer.prepare_rename(kobuan.TextDocumentPositionParams(
+        book.doc("book/a.kob"), book.position("book/a.kob", name)))
+    assert span(prepared) in book.workspace.marks["book/a.kob"].ranges("use") + \
+        book.workspace.marks["book/a.kob"].ranges("see")
+
+
+def edits_of(edit) -> dict:
+    return {uri: sorted((span(e.range), e.new_text) for e in edits) for uri, edits in edit.changes.items()}
+
+
 @pytest.mark.parametrize("relative, name", [
     ("book/a.kob", "headingEnd"),
     ("book/a.kob", "indent"),
     ("book/a.kob", "text"),
-    ("book/a.kob", "body"),
+    ("book/a.kob", "emph"),
     ("book/b.kob", "include"),
 ])
-def test_places_off_a_meta_block_field_are_no_starting_point(book, relative, name):
+def test_places_off_a_label_or_its_uses_are_no_starting_point(book, relative, name):
     assert references(book, relative, name, True) == []
     edit = book.analyzer.rename(kobuan.RenameParams(book.doc(relative), book.position(relative, name), "outline"))
     assert edit.changes == {}
+    with pytest.raises(kobuan.RequestRefused, match="Nothing to rename here"):
+        book.analyzer.prepare_rename(kobuan.TextDocumentPositionParams(book.doc(relative),
+                                                                        book.position(relative, name)))
+
+
+@pytest.mark.parametrize("new_name, reason", [
+    ("einführung", "Cannot rename to 'einführung' in .*book/a.kob: a label after '#' is ASCII letters"),
+    ("fig.1", "Cannot rename to 'fig.1' in .*book/a.kob: (a label after|the body of)"),
+    ("two words", "Cannot rename to 'two words' in .*book/a.kob: (a label after|the body of)"),
+    ("second", r"Section \"Second\" in .*book/a.kob \(line 9\) already declares it"),
+    ("fig", r"Figure in .*book/b.kob \(line 10\) already declares it"),
+    ("", "The new name is empty"),
+])
+def test_a_name_that_cannot_stand_everywhere_is_refused_with_no_edit(book, new_name, reason):
+    for name in ("value", "body"):
+        with pytest.raises(kobuan.RequestRefused, match=reason):
+            book.analyzer.rename(kobuan.RenameParams(book.doc("book/a.kob"), book.position("book/a.kob", name),
+                                                     new_name))
+
+
+# Names a writer may try: most cannot stand after "#" or in a YAML value.
+ALPHABET = list("abcXYZ019-_") + [" ", ".", ":", "#", "@", '"', "'", "ü", "😀", "%", "[", "{", ",", "\\", "!", "&"]
+
+
+def test_a_rename_never_changes_how_a_document_reads(book):
+    """Property: a rename that goes through gives documents whose highlighting,
+    folding and diagnostics are those of the same documents before it, and
+    whose every place of the label then names the new one."""
+    generator = random.Random(14)
+    names = ["".join(generator.choice(ALPHABET) for _ in range(generator.randint(1, 6))) for _ in range(60)]
+    texts = {relative: book.workspace.text(relative) for relative in ("book/a.kob", "book/b.kob", "book/sub/c.kob")}
+
+    def reading(relative):
+        identifier = book.doc(relative)
+        tokens = list(book.analyzer.semantic_tokens(identifier))
+        kinds = [tokens[i + 3] for i in range(0, len(tokens), 5)]
+        folds = [(r.start_line, r.end_line) for r in book.analyzer.folding_ranges(identifier)]
+        return kinds, folds, [d.message for d in book.analyzer.diagnose(identifier)]
+
+    before = {relative: reading(relative) for relative in texts}
+    accepted = 0
+    for new_name in names:
+        params = kobuan.RenameParams(book.doc("book/a.kob"), book.position("book/a.kob", "value"), new_name)
+        try:
+            edit = book.analyzer.rename(params)
+        except kobuan.RequestRefused:
+            continue
+        accepted += 1
+        for relative, text in texts.items():
+            edits = edit.changes.get(book.workspace.uri(relative), [])
+            renamed = apply_edits(text, edits)
+            book.analyzer.document_did_change(book.doc(relative), renamed)
+            assert reading(relative) == before[relative], (new_name, relative)
+        moved = references(book, "book/a.kob", "value", True)
+        assert len(moved) == len(edit_places(edit)), new_name
+        for relative, text in texts.items():
+            book.analyzer.document_did_change(book.doc(relative), text)
+    assert accepted > 0
+
+
+def edit_places(edit) -> list:
+    return [e for edits in edit.changes.values() for e in edits]
+
+
+def apply_edits(text: str, edits) -> str:
+    """The text with the edits applied; positions are UTF-16 as the protocol counts them."""
+    lines = text.split("\n")
+    for e in sorted(edits, key=lambda e: (e.range.start.line, e.range.start.character), reverse=True):
+        line = lines[e.range.start.line].encode("utf-16-le")
+        start, end = e.range.start.character * 2, e.range.end.character * 2
+        lines[e.range.start.line] = (line[:start] + e.new_text.encode("utf-16-le") + line[end:]).decode("utf-16-le")
+    return "\n".join(lines)
 
 
 def test_rename_groups_the_edits_under_each_documents_uri(book):

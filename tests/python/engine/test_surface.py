@@ -42,6 +42,12 @@ ANALYZER = [
     ("document_links", ["TextDocumentIdentifier"], "List[DocumentLink]"),
     ("inlay_hints", ["TextDocumentIdentifier", "Range"], "List[InlayHint]"),
     ("code_lenses", ["TextDocumentIdentifier"], "List[CodeLens]"),
+    ("include_edits_for_renames", ["List[Tuple[str, str]]"], "WorkspaceEdit"),
+    ("unload_workspace", ["str"], "None"),
+    ("file_created", ["str"], "bool"),
+    ("file_changed", ["str"], "bool"),
+    ("file_deleted", ["str"], "bool"),
+    ("prepare_rename", ["TextDocumentPositionParams"], "Range"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -63,7 +69,9 @@ RECORDS = {
                               "insertTextFormat: Optional[InsertTextFormat] = None",
                               "insertText: Optional[str] = None"],
                        [("label", "str"), ("kind", "Optional[CompletionItemKind]"),
-                        ("insertTextFormat", "Optional[InsertTextFormat]"), ("insertText", "Optional[str]")]),
+                        ("insertTextFormat", "Optional[InsertTextFormat]"), ("insertText", "Optional[str]"),
+                        ("detail", "Optional[str]"), ("text_edit", "Optional[TextEdit]"),
+                        ("filter_text", "Optional[str]"), ("sort_text", "Optional[str]")]),
     "ReferenceParams": (PARAMS, ["TextDocumentIdentifier", "Position", "bool"], []),
     "RenameParams": (PARAMS, ["TextDocumentIdentifier", "Position", "str"], []),
     "TextEdit": (None, ["Range", "str"], [("range", "Range"), ("new_text", "str")]),
@@ -87,7 +95,8 @@ RECORDS = {
 
 ENUMERATIONS = {
     "CompletionTriggerKind": [("Invoked", 1), ("TriggerCharacter", 2), ("TriggerForIncompleteCompletions", 3)],
-    "CompletionItemKind": [("Text", 1), ("Snippet", 15)],
+    "CompletionItemKind": [("Text", 1), ("Field", 5), ("Class", 7), ("Module", 9), ("Value", 12), ("Keyword", 14),
+                           ("Snippet", 15), ("Reference", 18), ("Struct", 22)],
     "InsertTextFormat": [("PlainText", 1), ("Snippet", 2)],
     "DiagnosticSeverity": [("Error", 1), ("Warning", 2), ("Information", 3), ("Hint", 4)],
     "SymbolKind": [("Module", 2), ("Object", 19), ("Struct", 23)],
@@ -97,7 +106,7 @@ REGISTRATION = ["KobuAnalyzer", "Position", "Range", "Location", "CompletionTrig
                 PARAMS, "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
                 "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
                 "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
-                "DocumentLink", "InlayHint", "CodeLens"]
+                "DocumentLink", "InlayHint", "CodeLens", "RequestRefused"]
 
 _SIGNATURE = re.compile(r"^\w*\((?:self|arg0): [\w.]+(?P<params>.*)\) -> (?P<result>.+)$")
 
@@ -148,7 +157,7 @@ def module_surface():
     records = {}
     for name in classes:
         cls = getattr(kobuan, name)
-        if name in enumerations or name == "KobuAnalyzer":
+        if name in enumerations or name == "KobuAnalyzer" or issubclass(cls, Exception):
             continue
         bases = [base.__name__ for base in cls.__bases__ if base.__module__ == "kobuan"]
         built = constructor(cls)

@@ -272,14 +272,21 @@ def test_deleting_a_document_unloads_every_copy_and_a_folder_changes_nothing(nes
 
 @pytest.mark.parametrize("suffix", ["", "/"], ids=["same-uri", "trailing-slash"])
 def test_loading_the_same_root_again_replaces_the_earlier_load(load, suffix):
-    s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c"), "gone.kob": defining("g")}))
-    s.analyzer.document_did_change(kobuan.TextDocumentIdentifier(s.uri("c.kob")), ".include a.kob\n")
+    s = Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c"), "gone.kob": defining("g"),
+                    "o.kob": defining("o")}))
+    # Changed on disk behind the engine's back while closed, and in an editor while open.
+    s.workspace.path("c.kob").write_text(".Section C\n  label: c\n\nSee .ref:a-label there.\n", encoding="utf-8")
+    opened = kobuan.TextDocumentIdentifier(s.uri("o.kob"))
+    s.analyzer.open_document(opened)
+    s.analyzer.document_did_change(opened, citing("a-label", "o").replace("^", ""))
     s.workspace.path("a.kob").write_text(".Section S\n  see: c\n  label: a-label\n", encoding="utf-8")
     s.workspace.path("gone.kob").unlink()
 
     s.analyzer.load_workspace(s.workspace.root.resolve().as_uri() + suffix)
-    # What is on disk now, and nothing of the earlier load.
-    assert s.cite("c.kob") == (s.uri("a.kob"), ((2, 9), (2, 16)))
+    # What is on disk now, and nothing of the earlier load; the open
+    # document keeps its editor's buffer.
+    assert definition(s.analyzer, s.uri("c.kob"), (3, 10)) == (s.uri("a.kob"), ((2, 9), (2, 16)))
+    assert definition(s.analyzer, s.uri("o.kob"), (3, 10)) == (s.uri("a.kob"), ((2, 9), (2, 16)))
     assert s.folds("gone.kob") == 0
 
 
