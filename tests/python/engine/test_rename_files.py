@@ -193,3 +193,49 @@ def test_renames_of_one_call_are_one_move(load, moves, moved_on_disk):
 
 def found_at(loaded, relative: str) -> bool:
     return found(loaded, loaded.workspace.path(relative).resolve().as_uri())
+
+
+# Moves, and where each moved document stood before them, by where it stands after.
+PLANNED_CASES = {
+    "one": ([("sub/a.kob", "b.kob")], {"b.kob": "sub/a.kob"}),
+    "two": ([("sub/a.kob", "b.kob"), ("sib/s.kob", "sib/Second Ü.kob")],
+            {"b.kob": "sub/a.kob", "sib/Second Ü.kob": "sib/s.kob"}),
+    "swap": ([("sub/a.kob", "sib/s.kob"), ("sib/s.kob", "sub/a.kob")],
+             {"sib/s.kob": "sub/a.kob", "sub/a.kob": "sib/s.kob"}),
+    "through-a-temporary": ([("sub/a.kob", "t.kob"), ("sib/s.kob", "sub/a.kob"), ("t.kob", "sib/s.kob")],
+                            {"sib/s.kob": "sub/a.kob", "sub/a.kob": "sib/s.kob"}),
+}
+
+
+@pytest.mark.parametrize("moves, origins", PLANNED_CASES.values(), ids=PLANNED_CASES.keys())
+def test_planned_include_edits_are_those_of_the_move_and_move_nothing(load, tmp_path, moves, origins):
+    root = (tmp_path / "workspace").resolve()
+    loaded = load(project(root, nested=False))
+    uri = loaded.workspace.uri
+    pairs = [(uri(old), loaded.workspace.path(new).resolve().as_uri()) for old, new in moves]
+    definition = kobuan.DefinitionParams(loaded.doc("sib/s.kob"), loaded.position("sib/s.kob", "see"))
+    before = loaded.analyzer.go_to_definition(definition)
+
+    planned = edits_by_uri(loaded.analyzer.include_edits_for_renames(pairs))
+
+    # Nothing moved: every answer is as before.
+    after = loaded.analyzer.go_to_definition(definition)
+    assert (after.uri, span(after.range)) == (before.uri, span(before.range))
+    assert all(found(loaded, uri(old)) for old in origins.values())
+    # The same edits as the move gives, each under the document's URI before the move.
+    moved = edits_by_uri(loaded.analyzer.rename_files(pairs))
+    old_uris = {loaded.workspace.path(new).resolve().as_uri(): uri(old) for new, old in origins.items()}
+    assert planned == {old_uris.get(key, key): edits for key, edits in moved.items()}
+
+
+def test_planned_edits_keep_the_includes_of_a_moved_document_pointing_where_they_did(load, tmp_path):
+    root = (tmp_path / "workspace").resolve()
+    loaded = load(project(root, nested=False))
+    marks = loaded.workspace.marks["main.kob"]
+    planned = loaded.analyzer.include_edits_for_renames(
+        [(loaded.workspace.uri("main.kob"), (root / "deep" / "er" / "main.kob").as_uri())])
+    # Relative includes are written from the new folder, a missing file's
+    # too; the absolute one still holds.
+    assert edits_by_uri(planned) == {loaded.workspace.uri("main.kob"): [
+        (marks.ranges("a")[0], "../../sub/a.kob"), (((1, 9), (1, 20)), "../../missing.kob"),
+        (marks.range("s"), "../../sib/s.kob")]}

@@ -413,3 +413,78 @@ def test_a_closed_document_follows_its_file_and_an_unsaved_one_is_forgotten(load
     s.analyzer.close_document(new)
     assert "new-label" not in hash_labels()
     assert s.folds("new.kob") == 0
+
+
+@pytest.fixture
+def watched(load):
+    """A folder without a Kobfile: one fall-back project holds a.kob, which
+    defines a-label, and c.kob and sub/x.kob, which refer to it."""
+    return Setup(load({"a.kob": defining("a-label"), "c.kob": citing("a-label", "c"),
+                       "sub/x.kob": citing("a-label", "x")}))
+
+
+def test_a_closed_document_changed_on_disk_is_read_again_an_open_one_is_not(watched):
+    s = watched
+    s.workspace.path("a.kob").write_text(".Section S\n  see: c\n  label: a-label\n", encoding="utf-8")
+    assert s.analyzer.file_changed(s.uri("a.kob")) is True
+    assert s.cite("c.kob") == (s.uri("a.kob"), ((2, 9), (2, 16)))
+    # Unchanged, or open in an editor: nothing to do.
+    assert s.analyzer.file_changed(s.uri("a.kob")) is False
+    s.analyzer.open_document(kobuan.TextDocumentIdentifier(s.uri("a.kob")))
+    s.workspace.path("a.kob").write_text(defining("a-label").replace("$decl[[", "").replace("]]", ""))
+    assert s.analyzer.file_changed(s.uri("a.kob")) is False
+    assert s.analyzer.file_deleted(s.uri("a.kob")) is False
+    assert s.cite("c.kob") == (s.uri("a.kob"), ((2, 9), (2, 16)))
+
+
+def test_a_document_created_or_deleted_on_disk_joins_or_leaves_its_project(watched, tmp_path):
+    s = watched
+    s.workspace.path("a.kob").unlink()
+    assert s.analyzer.file_deleted(s.uri("a.kob")) is True
+    assert s.cite("c.kob") == EMPTY and s.folds("a.kob") == 0
+    s.workspace.path("b.kob").write_text(".Section B\n  label: a-label\n", encoding="utf-8")
+    assert s.analyzer.file_created(s.uri("b.kob")) is True
+    assert s.cite("c.kob") == (s.uri("b.kob"), ((1, 9), (1, 16)))
+    # Outside every loaded root, in a hidden folder, or not a document: none of the workspace's.
+    outside = tmp_path / "outside.kob"
+    outside.write_text(defining("o"), encoding="utf-8")
+    hidden = s.workspace.path(".git/h.kob")
+    hidden.parent.mkdir()
+    hidden.write_text(defining("h"), encoding="utf-8")
+    s.workspace.path("notes.txt").write_text("text", encoding="utf-8")
+    for path in (outside, hidden, s.workspace.path("notes.txt"), s.workspace.path("missing.kob")):
+        assert s.analyzer.file_created(path.as_uri()) is False
+        assert folds(s.analyzer, path.as_uri()) == 0
+
+
+def test_a_kobfile_created_or_deleted_makes_or_dissolves_its_project(watched):
+    s = watched
+    kobfile = s.workspace.path("sub/Kobfile")
+    kobfile.write_text("", encoding="utf-8")
+    assert s.analyzer.file_created(s.uri("sub/Kobfile")) is True
+    # sub/x.kob now lies in a project of its own, which a.kob is not part of.
+    assert s.cite("sub/x.kob") == EMPTY
+    assert s.cite("c.kob") == s.decl("a.kob")
+    assert s.analyzer.file_created(s.uri("sub/Kobfile")) is False
+    kobfile.unlink()
+    assert s.analyzer.file_deleted(s.uri("sub/Kobfile")) is True
+    assert s.cite("sub/x.kob") == s.decl("a.kob")
+    assert s.analyzer.file_deleted(s.uri("sub/Kobfile")) is False
+
+
+def test_an_unloaded_root_takes_its_documents_along(tmp_path, test_dialect):
+    for name in ("one", "two"):
+        (tmp_path / name).mkdir()
+        (tmp_path / name / f"{name}.kob").write_text(f".Section S\n  label: {name}\n", encoding="utf-8")
+    analyzer = analyzer_for(tmp_path / "one", test_dialect)
+    analyzer.load_workspace((tmp_path / "two").resolve().as_uri())
+    opened = (tmp_path / "one" / "open.kob").resolve()
+    opened.write_text(".Section O\n  label: o\n\nSee .ref:two here.\n", encoding="utf-8")
+    analyzer.open_document(kobuan.TextDocumentIdentifier(opened.as_uri()))
+
+    analyzer.unload_workspace((tmp_path / "one").resolve().as_uri())
+    assert folds(analyzer, (tmp_path / "one" / "one.kob").resolve().as_uri()) == 0
+    assert folds(analyzer, (tmp_path / "two" / "two.kob").resolve().as_uri()) == 1
+    # An open document stays with the editor, in the project that is left.
+    assert definition(analyzer, opened.as_uri(), (3, 10))[0] == (tmp_path / "two" / "two.kob").resolve().as_uri()
+    analyzer.unload_workspace((tmp_path / "elsewhere").resolve().as_uri())
