@@ -2,6 +2,7 @@
 // enumerations. It only converts and forwards; the engine does the work.
 
 #include <pybind11/pybind11.h>
+#include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
 #include <string>
@@ -94,7 +95,9 @@ PYBIND11_MODULE(kobuan, m) {
       .def("file_created", &KobuAnalyzer::fileCreated, unlocked)
       .def("file_changed", &KobuAnalyzer::fileChanged, unlocked)
       .def("file_deleted", &KobuAnalyzer::fileDeleted, unlocked)
-      .def("prepare_rename", &KobuAnalyzer::prepareRename, unlocked);
+      .def("prepare_rename", &KobuAnalyzer::prepareRename, unlocked)
+      // The progress callback takes the interpreter lock while it runs.
+      .def("load_workspace_with_progress", &KobuAnalyzer::loadWorkspaceWithProgress, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -113,11 +113,16 @@ def to_diagnostic(value: kobuan.Diagnostic) -> types.Diagnostic:
 
 
 def to_completion_item(value: kobuan.CompletionItem) -> types.CompletionItem:
+    edit = value.text_edit
     return types.CompletionItem(
         label=value.label,
         kind=None if value.kind is None else types.CompletionItemKind(int(value.kind)),
+        detail=value.detail,
         insert_text_format=None if value.insertTextFormat is None else types.InsertTextFormat(int(value.insertTextFormat)),
         insert_text=value.insertText,
+        text_edit=None if edit is None else types.TextEdit(range=to_range(edit.range), new_text=edit.new_text),
+        filter_text=value.filter_text,
+        sort_text=value.sort_text,
     )
 
 

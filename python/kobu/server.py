@@ -10,6 +10,7 @@ the editor sent their messages.
 
 import logging
 import os
+import uuid
 from pathlib import Path
 from typing import Optional
 
@@ -104,7 +105,8 @@ def _workspace_uris(params: types.InitializeParams) -> list[str]:
 
 def _load_workspace(ls: KobuLanguageServer, uri: str) -> None:
     try:
-        ls.analyzer.load_workspace(uri)
+        with _LoadProgress(ls, uri) as progress:
+            ls.analyzer.load_workspace_with_progress(uri, progress.report)
     except ENGINE_ERRORS as error:
         logger.error("loading the workspace folder %s failed: %s", uri, error)
         ls.show_message(f"Kobu: cannot load the workspace folder {uri}: {error}", types.MessageType.Error)
@@ -115,6 +117,50 @@ def _load_workspace(ls: KobuLanguageServer, uri: str) -> None:
     if skipped:
         more = f" and {len(skipped) - 1} more (see the server's log)" if len(skipped) > 1 else ""
         ls.show_message(f"Kobu: {skipped[0]}{more}", types.MessageType.Warning)
+
+
+class _LoadProgress:
+    """The progress of a load in the editor, where the client shows progress
+    the server starts; the engine reports counts between batches of
+    documents, on the thread that runs it."""
+
+    # How long the client may take to accept a progress token.
+    CREATE_SECONDS = 5
+
+    def __init__(self, ls: KobuLanguageServer, uri: str):
+        self.ls = ls
+        self.token: Optional[str] = None
+        window = ls.client_capabilities.window
+        if window and window.work_done_progress:
+            self.token = f"kobu-load-{uuid.uuid4()}"
+        self.folder = Path(to_fs_path(uri)).name or uri
+
+    def __enter__(self):
+        if self.token is not None:
+            try:
+                self.ls.progress.create(self.token).result(self.CREATE_SECONDS)
+            except Exception as error:
+                logger.info("the client took no progress token (%s): loading without progress", error)
+                self.token = None
+        if self.token is not None:
+            self.ls.progress.begin(
+                self.token,
+                types.WorkDoneProgressBegin(title=f"Loading {self.folder}", cancellable=False, percentage=0),
+            )
+        return self
+
+    def report(self, done: int, total: int) -> None:
+        if self.token is not None:
+            percentage = 100 * done // total if total else 100
+            self.ls.progress.report(
+                self.token, types.WorkDoneProgressReport(message=f"{done}/{total} documents", percentage=percentage)
+            )
+
+    def __exit__(self, *failure):
+        if self.token is not None:
+            self.ls.progress.end(self.token, types.WorkDoneProgressEnd())
+            self.ls.progress.tokens.pop(self.token, None)
+        return False
 
 
 def _watch_files(ls: KobuLanguageServer) -> None:
@@ -143,17 +189,20 @@ def did_change_workspace_folders(ls: KobuLanguageServer, params: types.DidChange
 
 
 def did_change_watched_files(ls: KobuLanguageServer, params: types.DidChangeWatchedFilesParams):
+    changed = False
     for change in params.changes:
         if not change.uri.startswith("file:"):
             continue
         if ls.dialect is not None and _same_file(change.uri, ls.dialect):
             _reload_dialect(ls)
         elif change.type == types.FileChangeType.Created:
-            ls.analyzer.file_created(change.uri)
+            changed |= ls.analyzer.file_created(change.uri)
         elif change.type == types.FileChangeType.Changed:
-            ls.analyzer.file_changed(change.uri)
+            changed |= ls.analyzer.file_changed(change.uri)
         else:
-            ls.analyzer.file_deleted(change.uri)
+            changed |= ls.analyzer.file_deleted(change.uri)
+    if changed:
+        _publish_open_diagnostics(ls)
 
 
 def _same_file(uri: str, path: Path) -> bool:
@@ -172,7 +221,12 @@ def _reload_dialect(ls: KobuLanguageServer) -> None:
     for warning in warnings:
         logger.warning("%s", warning)
         ls.show_message(f"Kobu: {warning}", types.MessageType.Warning)
-    for document in ls.workspace.text_documents.values():
+    _publish_open_diagnostics(ls)
+
+
+def _publish_open_diagnostics(ls: KobuLanguageServer) -> None:
+    """What the open documents' problems are now that others changed."""
+    for document in list(ls.workspace.text_documents.values()):
         if document.uri.startswith("file:"):
             _publish_diagnostics(ls, document.uri, document.version)
 

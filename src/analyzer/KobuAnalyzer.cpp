@@ -176,3 +176,8 @@ bool KobuAnalyzer::fileDeleted(const std::string& uri) {
 }
 
 Range KobuAnalyzer::prepareRename(const TextDocumentPositionParams& params) { return navigator->prepareRename(params); }
+
+void KobuAnalyzer::loadWorkspaceWithProgress(const std::string& rootUri,
+                                             const std::function<void(size_t, size_t)>& progress) {
+  workspace.loadWorkspace(rootUri, progress);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,6 +84,9 @@ class KobuAnalyzer {
   // The range of the name under the cursor that rename would change; throws
   // RequestRefused saying why there is none.
   Range prepareRename(const TextDocumentPositionParams& params);
+  // Loads like loadWorkspace, telling `progress` how many of how many
+  // documents have been read, on the calling thread, now and then.
+  void loadWorkspaceWithProgress(const std::string& rootUri, const std::function<void(size_t, size_t)>& progress);
 
  private:
   Workspace workspace;

@@ -17,7 +17,7 @@ void Workspace::setDialect(const std::string& path) {
   for (const auto& project : projects) project->index().reindex();
 }
 
-void Workspace::loadWorkspace(const std::string& rootUri) {
+void Workspace::loadWorkspace(const std::string& rootUri, const LoadProgress& progress) {
   const fs::path root = utils::uriToPath(rootUri);
   const std::string rootKey = utils::pathKey(root);
 
@@ -30,13 +30,22 @@ void Workspace::loadWorkspace(const std::string& rootUri) {
     loaded.push_back(std::make_unique<KobuProject>(projectFolder, dialectManager));
   }
   std::vector<std::unique_ptr<IndexedDocument>> read;
-  for (DocumentLoader::Loaded& loadedDocument :
-       DocumentLoader::load(walk.documents, std::max(1u, std::thread::hardware_concurrency()))) {
-    if (loadedDocument.document) {
-      read.push_back(std::move(loadedDocument.document));
-    } else {
-      skipped.push_back("skipped " + loadedDocument.problem);
+  // In batches when someone follows the load, so that it hears of each one
+  // on this thread; a batch is large enough to keep every core busy.
+  const size_t total = walk.documents.size();
+  const size_t batch = progress ? std::max<size_t>(256, total / 20) : std::max<size_t>(total, 1);
+  for (size_t first = 0; first < total; first += batch) {
+    const std::vector<fs::path> paths(walk.documents.begin() + static_cast<std::ptrdiff_t>(first),
+                                      walk.documents.begin() + static_cast<std::ptrdiff_t>(std::min(total, first + batch)));
+    for (DocumentLoader::Loaded& loadedDocument :
+         DocumentLoader::load(paths, std::max(1u, std::thread::hardware_concurrency()))) {
+      if (loadedDocument.document) {
+        read.push_back(std::move(loadedDocument.document));
+      } else {
+        skipped.push_back("skipped " + loadedDocument.problem);
+      }
     }
+    if (progress) progress(std::min(total, first + batch), total);
   }
 
   // The earlier load of this root goes, and with it every document that only

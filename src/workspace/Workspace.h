@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,7 +38,11 @@ class Workspace {
   // its earlier load made; another root is added beside it. What cannot be
   // loaded is skipped and named in the load's warnings; a root that cannot be
   // read as a folder throws std::runtime_error and changes nothing.
-  void loadWorkspace(const std::string& rootUri);
+  //
+  // The progress, when given, hears how many of how many documents have been
+  // read, on the calling thread, now and then while the load goes on.
+  using LoadProgress = std::function<void(size_t done, size_t total)>;
+  void loadWorkspace(const std::string& rootUri, const LoadProgress& progress = {});
   // The folders and files the last load skipped, each named with the reason.
   const std::vector<std::string>& loadWarnings() const { return warnings; }
   // Opens a document, loading it into the projects it belongs to when it is

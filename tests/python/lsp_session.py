@@ -29,6 +29,20 @@ CLIENT_CAPABILITIES = types.ClientCapabilities(
     ),
 )
 
+# A client as a current editor is: it watches files for the server, takes
+# versioned document changes and shows progress.
+FULL_CAPABILITIES = types.ClientCapabilities(
+    workspace=types.WorkspaceClientCapabilities(
+        workspace_folders=True,
+        file_operations=types.FileOperationClientCapabilities(
+            will_rename=True, did_rename=True, did_create=True, did_delete=True
+        ),
+        did_change_watched_files=types.DidChangeWatchedFilesClientCapabilities(dynamic_registration=True),
+        workspace_edit=types.WorkspaceEditClientCapabilities(document_changes=True),
+    ),
+    window=types.WindowClientCapabilities(work_done_progress=True),
+)
+
 
 def asynchronous(test):
     @functools.wraps(test)
@@ -58,6 +72,22 @@ class Session:
         self._versions: dict[str, int] = {}
         self._published: dict[str, asyncio.Queue] = collections.defaultdict(asyncio.Queue)
         self._messages: asyncio.Queue = asyncio.Queue()
+        # What the server asked of the client and told it, in order.
+        self.registrations: asyncio.Queue = asyncio.Queue()
+        self.progress: asyncio.Queue = asyncio.Queue()
+
+        @client.feature(types.CLIENT_REGISTER_CAPABILITY)
+        def register(params: types.RegistrationParams):
+            for registration in params.registrations:
+                self.registrations.put_nowait(registration)
+
+        @client.feature(types.WINDOW_WORK_DONE_PROGRESS_CREATE)
+        def create_progress(params: types.WorkDoneProgressCreateParams):
+            self.progress.put_nowait(("create", params.token))
+
+        @client.feature(types.PROGRESS)
+        def progress(params: types.ProgressParams):
+            self.progress.put_nowait((params.value.get("kind"), params.value))
 
         @client.feature(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
         def published(params: types.PublishDiagnosticsParams):
@@ -115,6 +145,9 @@ class Session:
         )
         return result or []
 
+    def version(self, uri: str) -> int:
+        return self._versions[uri]
+
     async def hover(self, uri: str, point) -> Optional[types.Hover]:
         return await self.client.text_document_hover_async(
             types.HoverParams(text_document=types.TextDocumentIdentifier(uri=uri), position=position(point))
@@ -125,8 +158,11 @@ class Session:
             types.DefinitionParams(text_document=types.TextDocumentIdentifier(uri=uri), position=position(point))
         )
 
-    async def completion(self, uri: str, point, trigger: Optional[str]) -> list[types.CompletionItem]:
-        if trigger is None:
+    async def completion(self, uri: str, point, trigger: Optional[str], context=False) -> list[types.CompletionItem]:
+        """With a trigger character, or invoked; `context=None` sends none at all."""
+        if context is None:
+            pass
+        elif trigger is None:
             context = types.CompletionContext(trigger_kind=types.CompletionTriggerKind.Invoked)
         else:
             context = types.CompletionContext(
@@ -141,7 +177,7 @@ class Session:
 
 
 @contextlib.asynccontextmanager
-async def serve(kobu: Path, root: Path, *args: str, initialization_options=None):
+async def serve(kobu: Path, root: Path, *args: str, initialization_options=None, capabilities=CLIENT_CAPABILITIES):
     """A `kobu serve` initialised on the workspace folder `root`; after the
     block its standard error is in `session.stderr`."""
     client = BaseLanguageClient("kobu-tests", "1.0")
@@ -154,7 +190,7 @@ async def serve(kobu: Path, root: Path, *args: str, initialization_options=None)
     initializing = asyncio.ensure_future(
         client.initialize_async(
             types.InitializeParams(
-                capabilities=CLIENT_CAPABILITIES,
+                capabilities=capabilities,
                 root_uri=folder.uri,
                 workspace_folders=[folder],
                 initialization_options=initialization_options,

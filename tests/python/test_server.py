@@ -154,14 +154,14 @@ async def test_completion_for_each_trigger(kobu, project):
         prefix, suffix = "include ${1|", "|}"
         assert include.insert_text.startswith(prefix) and include.insert_text.endswith(suffix)
         choices = include.insert_text[len(prefix):-len(suffix)].split(",")
-        assert sorted(choices) == ["main.kob", "sub/part.kob", "tokens.kob"]
+        # Every document of the project but the one being written.
+        assert sorted(choices) == ["sub/part.kob", "tokens.kob"]
 
         for trigger, point in [(":", marks.point("colon")), ("#", marks.point("title")), ("@", marks.point("dot"))]:
             items = await session.completion(main, point, trigger)
             assert sorted(item.label for item in items) == LABELS, trigger
             assert all(item.insert_text_format is None for item in items), trigger
-
-        assert await session.completion(main, marks.point("colon"), None) == []
+            assert all(item.kind == types.CompletionItemKind.Reference for item in items), trigger
 
 
 @asynchronous

@@ -48,6 +48,7 @@ ANALYZER = [
     ("file_changed", ["str"], "bool"),
     ("file_deleted", ["str"], "bool"),
     ("prepare_rename", ["TextDocumentPositionParams"], "Range"),
+    ("load_workspace_with_progress", ["str", "Callable[[int, int], None]"], "None"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
