@@ -222,9 +222,12 @@ async def test_will_rename_files_rewrites_includes(kobu, project, old, new, rewr
         assert uri_path(uri) == project.path("main.kob")
         assert (span(include.range), include.new_text) == (marks.range("include"), rewritten)
 
-        # The editor moves the file once the edits are in; the engine already
-        # holds the document under its new name.
+        # The editor moves the file once the edits are in, and says so; only
+        # then does the engine hold the document under its new name.
         project.path(old).rename(project.path(new))
+        session.client.workspace_did_rename_files(
+            types.RenameFilesParams(files=[types.FileRename(old_uri=project.uri(old), new_uri=project.uri(new))])
+        )
         found = await session.definition(main, marks.point("shorthand"))
         assert uri_path(found.uri) == project.path(rewritten)
 
