@@ -156,3 +156,33 @@ def test_neovim_runs_a_code_lens_with_the_readme_handler_and_warns_without_it(ko
                                   "This command may require a client extension."]
     # Quickfix lines and columns count from 1.
     assert [(place["line"], place["column"]) for place in answer["places"]] == [(4, 10), (4, 25)]
+
+
+WORKSPACE = Path(__file__).with_name("neovim") / "workspace.lua"
+
+PROJECT = {
+    "Kobfile": "",
+    "main.kob": ".Section Main\n  label: main\n\nSee .ref:$ref^part-a and .ref:se$complete^ here.\n",
+    "part.kob": ".Chapter Part\n  label: part-a\n\n\n.Section S\n  label: second\n\n\n.Section T\n  label: setup\n",
+}
+
+
+def test_neovim_completes_through_its_omnifunc_and_sees_a_change_on_disk(kobu, workspace, tmp_path):
+    project = workspace(PROJECT)
+    marks = project.marks["main.kob"]
+    changed = "% moved down\n\n" + project.text("part.kob")
+    env = {
+        **editor_environment(tmp_path / "editor"),
+        "KOBU_BIN": str(kobu.path),
+        "KOBU_ROOT": str(project.root),
+        "KOBU_DOCUMENT": str(project.path("main.kob")),
+        "KOBU_COMPLETE_AT": "%d:%d" % marks.point("complete"),
+        "KOBU_DEFINITION_AT": "%d:%d" % marks.point("ref"),
+        "KOBU_CHANGED": str(project.path("part.kob")),
+        "KOBU_CHANGED_TEXT": changed,
+    }
+    completion, definition = run_neovim(WORKSPACE, project.root, env)
+    # Neovim keeps the items that start with what was typed.
+    assert completion["words"] == ["second", "setup"]
+    assert uri_path(definition["result"]["uri"]) == project.path("part.kob")
+    assert definition["result"]["range"]["start"] == {"line": 3, "character": 9}
