@@ -97,7 +97,8 @@ PYBIND11_MODULE(kobuan, m) {
       .def("file_deleted", &KobuAnalyzer::fileDeleted, unlocked)
       .def("prepare_rename", &KobuAnalyzer::prepareRename, unlocked)
       // The progress callback takes the interpreter lock while it runs.
-      .def("load_workspace_with_progress", &KobuAnalyzer::loadWorkspaceWithProgress, unlocked);
+      .def("load_workspace_with_progress", &KobuAnalyzer::loadWorkspaceWithProgress, unlocked)
+      .def("load_folder", &KobuAnalyzer::loadFolder, unlocked);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -52,6 +52,10 @@ class KobuLanguageServer(ProtocolServer):
         self.inlay_hints = False
         # The workspace folders the editor named, loaded once `initialized` came.
         self.folders: list[str] = []
+        # Without workspace folders: the project folders and the lone folders
+        # loaded for the documents opened so far.
+        self.served_projects: set[Path] = set()
+        self.served_folders: set[Path] = set()
 
 
 def initialize(ls: KobuLanguageServer, params: types.InitializeParams):
@@ -237,10 +241,35 @@ def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int
 
 def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
     document = params.text_document
+    if not ls.folders:
+        _serve_project_of(ls, document.uri)
     ls.analyzer.open_document(convert.document(document.uri))
     # The editor's buffer may differ from the file on disk.
     ls.analyzer.document_did_change(convert.document(document.uri), document.text)
     _publish_diagnostics(ls, document.uri, document.version)
+
+
+def _serve_project_of(ls: KobuLanguageServer, uri: str) -> None:
+    """Without a workspace folder, each opened file brings its project: the
+    nearest folder above it that holds a Kobfile, or else the documents of
+    its own folder alone. The home folder and the file system's root are
+    never walked."""
+    path = Path(to_fs_path(uri))
+    if path.parent in ls.served_folders or any(path.is_relative_to(folder) for folder in ls.served_projects):
+        return
+    home = Path.home()
+    for folder in path.parents:
+        if folder == home or folder == folder.parent:
+            break
+        if (folder / "Kobfile").is_file():
+            ls.served_projects.add(folder)
+            _load_workspace(ls, folder.as_uri())
+            return
+    ls.served_folders.add(path.parent)
+    try:
+        ls.analyzer.load_folder(path.parent.as_uri())
+    except ENGINE_ERRORS as error:
+        logger.error("loading the folder %s failed: %s", path.parent, error)
 
 
 def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams):

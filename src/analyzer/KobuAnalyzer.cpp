@@ -181,3 +181,5 @@ void KobuAnalyzer::loadWorkspaceWithProgress(const std::string& rootUri,
                                              const std::function<void(size_t, size_t)>& progress) {
   workspace.loadWorkspace(rootUri, progress);
 }
+
+void KobuAnalyzer::loadFolder(const std::string& folderUri) { workspace.loadWorkspace(folderUri, {}, false); }

@@ -87,6 +87,9 @@ class KobuAnalyzer {
   // Loads like loadWorkspace, telling `progress` how many of how many
   // documents have been read, on the calling thread, now and then.
   void loadWorkspaceWithProgress(const std::string& rootUri, const std::function<void(size_t, size_t)>& progress);
+  // Loads the documents directly in the folder, not those below it, as one
+  // project: what a file opened outside every project folder belongs to.
+  void loadFolder(const std::string& folderUri);
 
  private:
   Workspace workspace;

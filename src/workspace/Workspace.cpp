@@ -17,13 +17,13 @@ void Workspace::setDialect(const std::string& path) {
   for (const auto& project : projects) project->index().reindex();
 }
 
-void Workspace::loadWorkspace(const std::string& rootUri, const LoadProgress& progress) {
+void Workspace::loadWorkspace(const std::string& rootUri, const LoadProgress& progress, bool descend) {
   const fs::path root = utils::uriToPath(rootUri);
   const std::string rootKey = utils::pathKey(root);
 
   // Everything is read before anything is replaced, so that a root that
   // cannot be read leaves the workspace as it was.
-  const WorkspaceWalk walk(root);
+  const WorkspaceWalk walk(root, descend);
   std::vector<std::string> skipped = walk.warnings;
   std::vector<std::unique_ptr<KobuProject>> loaded;
   for (const fs::path& projectFolder : walk.projectFolders) {

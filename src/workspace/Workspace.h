@@ -42,7 +42,9 @@ class Workspace {
   // The progress, when given, hears how many of how many documents have been
   // read, on the calling thread, now and then while the load goes on.
   using LoadProgress = std::function<void(size_t done, size_t total)>;
-  void loadWorkspace(const std::string& rootUri, const LoadProgress& progress = {});
+  // Without `descend`, only the documents directly in the root are loaded,
+  // into one project, as for a file opened outside every project.
+  void loadWorkspace(const std::string& rootUri, const LoadProgress& progress = {}, bool descend = true);
   // The folders and files the last load skipped, each named with the reason.
   const std::vector<std::string>& loadWarnings() const { return warnings; }
   // Opens a document, loading it into the projects it belongs to when it is

@@ -12,7 +12,7 @@ bool isHidden(const fs::path& path) { return path.filename().string().starts_wit
 
 }  // namespace
 
-WorkspaceWalk::WorkspaceWalk(const fs::path& root) {
+WorkspaceWalk::WorkspaceWalk(const fs::path& root, bool descend) {
   const auto skip = [&](const fs::path& path, const std::error_code& error) {
     warnings.push_back("skipped " + path.string() + ": " + error.message());
   };
@@ -38,7 +38,7 @@ WorkspaceWalk::WorkspaceWalk(const fs::path& root) {
         continue;
       }
       if (fs::is_directory(own)) {
-        if (!isHidden(entry.path())) folders.push_back(entry.path());
+        if (descend && !isHidden(entry.path())) folders.push_back(entry.path());
         continue;
       }
       const fs::file_status target = entry.status(entryError);

@@ -16,7 +16,8 @@ class WorkspaceWalk {
  public:
   // Throws std::runtime_error naming the root when the root itself cannot be
   // read as a folder.
-  explicit WorkspaceWalk(const std::filesystem::path& root);
+  // Without `descend`, only the root's own entries are looked at.
+  explicit WorkspaceWalk(const std::filesystem::path& root, bool descend = true);
 
   // Each in path order.
   std::vector<std::filesystem::path> projectFolders;

@@ -177,9 +177,11 @@ class Session:
 
 
 @contextlib.asynccontextmanager
-async def serve(kobu: Path, root: Path, *args: str, initialization_options=None, capabilities=CLIENT_CAPABILITIES):
-    """A `kobu serve` initialised on the workspace folder `root`; after the
-    block its standard error is in `session.stderr`."""
+async def serve(kobu: Path, root: Path, *args: str, initialization_options=None, capabilities=CLIENT_CAPABILITIES,
+                with_folder: bool = True):
+    """A `kobu serve` initialised on the workspace folder `root` (started in
+    it, without naming it, unless `with_folder`); after the block its
+    standard error is in `session.stderr`."""
     client = BaseLanguageClient("kobu-tests", "1.0")
     session = Session(client)
     await client.start_io(str(kobu), "serve", *args, cwd=str(root))
@@ -191,8 +193,8 @@ async def serve(kobu: Path, root: Path, *args: str, initialization_options=None,
         client.initialize_async(
             types.InitializeParams(
                 capabilities=capabilities,
-                root_uri=folder.uri,
-                workspace_folders=[folder],
+                root_uri=folder.uri if with_folder else None,
+                workspace_folders=[folder] if with_folder else None,
                 initialization_options=initialization_options,
             )
         )

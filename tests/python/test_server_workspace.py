@@ -274,3 +274,27 @@ async def test_removed_folders_are_unloaded_and_relative_dialects_found_in_the_f
             event=types.WorkspaceFoldersChangeEvent(added=[], removed=[folder])))
         assert await session.definition(project.uri("main.kob"), marks.point("refUse")) is None
     assert "dialect" not in session.stderr
+
+
+@asynchronous
+async def test_without_a_workspace_folder_each_opened_file_brings_its_project(kobu, workspace):
+    files = workspace({
+        "book/Kobfile": "",
+        "book/a.kob": ".Section A\n  label: a\n",
+        "book/deep/b.kob": ".Section B\n  label: b\n\nSee .ref:$ref^a here.\n",
+        "loose/c.kob": ".Section C\n  label: c\n",
+        "loose/d.kob": ".Section D\n  label: d\n\nSee .ref:$ref^c and .ref:$deep^e here.\n",
+        "loose/deeper/e.kob": ".Section E\n  label: e\n",
+    })
+    async with serve(kobu.path, files.root, with_folder=False) as session:
+        b, b_marks = files.uri("book/deep/b.kob"), files.marks["book/deep/b.kob"]
+        await session.open(b, b_marks.text)
+        found = await session.definition(b, b_marks.point("ref"))
+        assert uri_path(found.uri) == files.path("book/a.kob")
+
+        d, d_marks = files.uri("loose/d.kob"), files.marks["loose/d.kob"]
+        await session.open(d, d_marks.text)
+        found = await session.definition(d, d_marks.point("ref"))
+        assert uri_path(found.uri) == files.path("loose/c.kob")
+        # The file's folder alone, not what lies below it.
+        assert await session.definition(d, d_marks.point("deep")) is None

@@ -49,6 +49,7 @@ ANALYZER = [
     ("file_deleted", ["str"], "bool"),
     ("prepare_rename", ["TextDocumentPositionParams"], "Range"),
     ("load_workspace_with_progress", ["str", "Callable[[int, int], None]"], "None"),
+    ("load_folder", ["str"], "None"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
