@@ -29,6 +29,10 @@ class Completer : public Component {
   explicit Completer(Workspace& workspace);
 
   std::vector<CompletionItem> complete(const CompletionParams& params);
+  // The values a name of the type may refer to in the document's project,
+  // each once, in the index's order, as items that replace the typed range.
+  void completeValues(std::vector<CompletionItem>& items, const IndexedDocument& document, const std::string& typeName,
+                      const Range& typed);
 
   const QueryTable& getQueryStringByName() const override;
 
@@ -55,8 +59,6 @@ class Completer : public Component {
 
   void completeLineStart(std::vector<CompletionItem>& items, const IndexedDocument& document,
                          const Request& request, bool checkCollision, const Position& position);
-  void completeValues(std::vector<CompletionItem>& items, const IndexedDocument& document, const std::string& typeName,
-                      const Range& typed);
   void completeFields(std::vector<CompletionItem>& items, const IndexedDocument& document, const Request& request);
   const MetaBlock* declaredMetaBlock(const StructureSite& structure) const;
 };

@@ -119,11 +119,22 @@ std::vector<Use> Navigator::placesOf(const IndexedDocument& document, const Targ
   }
   const KobuProject* project = workspace.getProjectByDocument(&document);
   std::set<std::pair<const void*, const void*>> seen;
+  const size_t first = places.size();
   for (const std::string& metaKey : target.metaKeys) {
     for (const Use& use : project->index().uses(metaKey, target.value)) {
       const void* site = use.field != nullptr ? static_cast<const void*>(use.field) : use.inlineSite;
       if (seen.emplace(use.document, site).second) places.push_back(use);
     }
+  }
+  if (target.metaKeys.size() > 1) {
+    // In the index's order: documents by path, fields before the places in
+    // the text, each in document order.
+    std::stable_sort(places.begin() + static_cast<std::ptrdiff_t>(first), places.end(),
+                     [](const Use& a, const Use& b) {
+                       if (a.document != b.document) return ByPath()(a.document, b.document);
+                       if ((a.field != nullptr) != (b.field != nullptr)) return a.field != nullptr;
+                       return a.field != nullptr ? a.field < b.field : a.inlineSite < b.inlineSite;
+                     });
   }
   return places;
 }

@@ -147,22 +147,60 @@ class Walks {
     const KobuDocument* document = parsedDocument(uri);
     if (document == nullptr) return {};
     const TSPoint point = document->utfMappings->utf16ToUtf8(position.line, position.character);
-    if (!metaBlocks.first(ts_tree_root_node(document->tree.get()), point, TSPoint{point.row, point.column + 1})) {
+    const std::optional<TSNode> node =
+        places.first(ts_tree_root_node(document->tree.get()), point, TSPoint{point.row, point.column + 1});
+    if (!node) return {};
+    // The value and the meta keys it is declared under: a declaration's own
+    // key, or, from a use, its declaration's key, or every key its name may
+    // refer to when nothing declares it.
+    std::string name;
+    std::string value;
+    std::vector<std::string> keys;
+    std::optional<Location> declared;
+    const std::string type = ts_node_type(*node);
+    if (type == "meta_block") {
+      const std::optional<Field> field = fieldAt(*document, point);
+      if (!field || field->key.empty()) return {};
+      value = field->value;
+      if (workspace.dialect().isReferencedMetaKey(field->key)) {
+        keys = {field->key};
+        const std::vector<Reference>& all = workspace.dialect().references;
+        if (std::any_of(all.begin(), all.end(), [&](const Reference& r) { return r.metaKey == field->key; })) {
+          declared = field->valueLocation;
+        }
+      } else {
+        name = field->key;
+      }
+    } else if (type == "short_inner_environment") {
+      const std::optional<TSNode> body = utils::getChild(*node, "short_inner_environment_body");
+      if (!body) return {};
+      name = document->childText(*node, "short_inner_environment_type");
+      value = document->getNodeText(*body);
+    } else if (type != "filename") {
+      name = type == "verbose_inner_environment_hash_end" ? "#" : "@";
+      value = document->getNodeText(*node);
+    } else {
       return {};
     }
-    const std::optional<Field> field = fieldAt(*document, point);
-    if (!field || field->key.empty()) return {};
-    std::vector<Location> found;
-    const std::vector<Reference>& declared = workspace.dialect().references;
-    if (includeDeclaration && std::any_of(declared.begin(), declared.end(), [&](const Reference& reference) {
-          return reference.metaKey == field->key;
-        })) {
-      found.push_back(field->valueLocation);
+    if (!name.empty()) {
+      keys = workspace.dialect().getReferencedMetaKeys(name);
+      if (keys.empty()) return {};
+      const Location found = declaration(uri, name, value);
+      if (!found.uri.empty()) {
+        declared = found;
+        const KobuDocument* declaring = parsedDocument(found.uri);
+        const TSPoint at = declaring->utfMappings->utf16ToUtf8(found.range.start.line, found.range.start.character);
+        keys = {fieldAt(*declaring, at)->key};
+      }
     }
+    std::vector<Location> found;
+    if (includeDeclaration && declared) found.push_back(*declared);
+    const auto field = std::optional<Field>(Field{"", value, empty()});
     const auto refersToKey = [&](const std::string& typeName) {
       const std::vector<Reference>& references = workspace.dialect().getPossibleReferencesByTypeName(typeName);
-      return std::any_of(references.begin(), references.end(),
-                         [&](const Reference& reference) { return reference.metaKey == field->key; });
+      return std::any_of(references.begin(), references.end(), [&](const Reference& reference) {
+        return std::find(keys.begin(), keys.end(), reference.metaKey) != keys.end();
+      });
     };
     for (const KobuDocument* other : projectOf(uri)) {
       const std::string otherUri = utils::pathToUri(other->documentPath);
@@ -195,7 +233,9 @@ class Walks {
     for (const KobuDocument* other : projectOf(uri)) {
       for (const Reference& reference : workspace.dialect().getPossibleReferencesByTypeName(typeName)) {
         forEachDeclaration(*other, reference, [&](const MetaContext& context, TSNode value) {
-          values.push_back(other->getMetaNodeText(&context, value));
+          // Each value once.
+          std::string text = other->getMetaNodeText(&context, value);
+          if (std::find(values.begin(), values.end(), text) == values.end()) values.push_back(std::move(text));
         });
       }
     }
@@ -347,7 +387,9 @@ struct Engine {
 
   std::vector<std::string> completion(const std::string& uri, const std::string& typeName) {
     std::vector<CompletionItem> items;
-    completer.searchProjectForReferencables(items, workspace.getDocumentByUri(uri), typeName);
+    const IndexedDocument* document = workspace.getDocumentByUri(uri);
+    if (document == nullptr || workspace.getProjectByDocument(document) == nullptr) return {};
+    completer.completeValues(items, *document, typeName, Range(Position(0, 0), Position(0, 0)));
     std::vector<std::string> labels;
     for (const CompletionItem& item : items) labels.push_back(item.label);
     return labels;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 #include "base/utils.h"
@@ -65,6 +66,49 @@ TEST_F(WorkspaceTest, AClosedDocumentFollowsItsFileAgain) {
   ASSERT_NE(workspace.getDocumentByUri(unsaved), nullptr);
   workspace.closeDocument(unsaved);
   EXPECT_EQ(workspace.getDocumentByUri(unsaved), nullptr);
+  EXPECT_EQ(workspace.allProjects().front()->index().documents().size(), 8u);
+}
+
+// Which projects hold the document: its project folders, or the fall-back
+// project when there is none, as file events come and go.
+TEST_F(WorkspaceTest, FileEventsMoveDocumentsBetweenProjects) {
+  const auto holders = [&](const std::string& documentUri) {
+    std::vector<std::string> found;
+    const IndexedDocument* document = workspace.getDocumentByUri(documentUri);
+    if (document == nullptr) return found;
+    for (const auto& project : workspace.allProjects()) {
+      if (project->index().contains(*document)) found.push_back(project->folder() ? project->folder()->string() : "");
+    }
+    return found;
+  };
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "x.kob") << ".Section X\n  label: x\n";
+  const std::string x = utils::pathToUri(folder / "sub" / "x.kob");
+  const std::string kobfile = utils::pathToUri(folder / "sub" / "Kobfile");
+
+  EXPECT_TRUE(workspace.fileChanged(x));
+  EXPECT_EQ(holders(x), std::vector<std::string>{""});
+  std::ofstream(folder / "sub" / "Kobfile") << "";
+  EXPECT_TRUE(workspace.projectFileCreated(kobfile));
+  EXPECT_EQ(holders(x), std::vector<std::string>{(folder / "sub").string()});
+  EXPECT_EQ(holders(uri(0)), std::vector<std::string>{""});
+  fs::remove(folder / "sub" / "Kobfile");
+  EXPECT_TRUE(workspace.projectFileDeleted(kobfile));
+  EXPECT_EQ(holders(x), std::vector<std::string>{""});
+  EXPECT_EQ(workspace.allProjects().size(), 1u);
+
+  // Planned moves move nothing.
+  const std::vector<Workspace::Move> moves =
+      workspace.plannedMoves({{x, utils::pathToUri(folder / "y.kob")}, {uri(0), utils::pathToUri(folder / "a.txt")}});
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].to, folder / "y.kob");
+  EXPECT_FALSE(moves[1].to.has_value());
+  EXPECT_NE(workspace.getDocumentByUri(x), nullptr);
+  EXPECT_NE(workspace.getDocumentByUri(uri(0)), nullptr);
+
+  fs::remove(folder / "sub" / "x.kob");
+  EXPECT_TRUE(workspace.fileDeleted(x));
+  EXPECT_EQ(workspace.getDocumentByUri(x), nullptr);
   EXPECT_EQ(workspace.allProjects().front()->index().documents().size(), 8u);
 }
 
