@@ -23,9 +23,6 @@ CLIENT_CAPABILITIES = types.ClientCapabilities(
     workspace=types.WorkspaceClientCapabilities(
         workspace_folders=True,
         file_operations=types.FileOperationClientCapabilities(will_rename=True, did_delete=True),
-        workspace_edit=types.WorkspaceEditClientCapabilities(
-            document_changes=True, resource_operations=[types.ResourceOperationKind.Create]
-        ),
     ),
 )
 
@@ -38,7 +35,9 @@ FULL_CAPABILITIES = types.ClientCapabilities(
             will_rename=True, did_rename=True, did_create=True, did_delete=True
         ),
         did_change_watched_files=types.DidChangeWatchedFilesClientCapabilities(dynamic_registration=True),
-        workspace_edit=types.WorkspaceEditClientCapabilities(document_changes=True),
+        workspace_edit=types.WorkspaceEditClientCapabilities(
+            document_changes=True, resource_operations=[types.ResourceOperationKind.Create]
+        ),
     ),
     window=types.WindowClientCapabilities(work_done_progress=True),
 )

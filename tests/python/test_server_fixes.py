@@ -5,7 +5,7 @@ import pytest
 
 from annotations import utf16_length
 from check_fixtures import DIALECT, EXPECTED
-from lsp_session import asynchronous, serve, span, uri_path
+from lsp_session import FULL_CAPABILITIES, asynchronous, serve, span, uri_path
 
 MAIN = (
     ".include [[gone.kob]]\n"
@@ -74,7 +74,7 @@ async def test_a_fix_applied_removes_its_finding(kobu, project, mark, code, titl
     files, dialect = project
     uri, marks = files.uri("main.kob"), files.marks["main.kob"]
     target = marks.ranges()[mark]
-    async with serve(kobu.path, files.root, "--dialect", str(dialect)) as session:
+    async with serve(kobu.path, files.root, "--dialect", str(dialect), capabilities=FULL_CAPABILITIES) as session:
         found = await session.open(uri, files.text("main.kob"))
         assert (code, target) in [(d.code, span(d.range)) for d in found]
         actions = [a for a in await session.code_actions(uri, target) if a.diagnostics[0].code == code]
@@ -94,7 +94,7 @@ async def test_the_missing_file_of_an_include_is_created(kobu, project):
     files, dialect = project
     uri = files.uri("main.kob")
     target = files.marks["main.kob"].ranges()[0]
-    async with serve(kobu.path, files.root, "--dialect", str(dialect)) as session:
+    async with serve(kobu.path, files.root, "--dialect", str(dialect), capabilities=FULL_CAPABILITIES) as session:
         await session.open(uri, files.text("main.kob"))
         [action] = await session.code_actions(uri, target)
         assert (action.title, action.is_preferred) == ("Create 'gone.kob'", True)

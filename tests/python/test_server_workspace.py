@@ -20,6 +20,8 @@ PROJECT = {
         ".Section Intro\n"
         "  label: $decl[[intro]]\n"
         "\n"
+        # What is being typed refers to nothing yet.
+        "% kobu: ignore broken-reference\n"
         'See .ref:$ref[[part-$refUse^a]] and "it"#$hash[[in$hashUse^tro]] and .ref:$typed[[pa]]$typedEnd^ here.\n'
     ),
     "sub/part.kob": (

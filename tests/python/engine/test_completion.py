@@ -108,7 +108,8 @@ def test_a_file_name_that_is_not_utf8_is_left_out_of_the_choices(load, tmp_path)
     (loaded.workspace.root / os.fsdecode(b"caf\xe9.kob")).write_bytes(b".Section C\n  label: caf\xe9\n")
     loaded.analyzer.load_workspace(loaded.workspace.root.resolve().as_uri())
     items = complete(loaded, "d.kob", (2, 0), trigger("."))
-    assert [item.insertText for item in items] == ["include ${1|d.kob,e.kob|}"]
+    # The document itself is no choice either.
+    assert [item.insertText for item in items] == ["include ${1|e.kob|}"]
     assert "d" in labels(complete(loaded, "d.kob", (3, 9), trigger(":")))
 
 

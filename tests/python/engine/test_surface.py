@@ -4,6 +4,7 @@ types, and each enumeration's members. Then every analyzer method, called
 once, does its work."""
 
 import re
+from collections import Counter
 
 import pytest
 
@@ -186,9 +187,10 @@ def test_the_module_offers_exactly_the_surface_of_the_table():
 def test_enumeration_members_are_copied_into_the_module():
     # The later enumeration wins a shared member name.
     assert kobuan.Snippet is kobuan.InsertTextFormat.Snippet
+    shared = Counter(member for members in ENUMERATIONS.values() for member, _ in members)
     for enumeration, members in ENUMERATIONS.items():
         for member, _ in members:
-            if member != "Snippet":
+            if shared[member] == 1:
                 assert getattr(kobuan, member) is getattr(getattr(kobuan, enumeration), member)
 
 
