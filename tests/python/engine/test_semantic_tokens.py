@@ -11,6 +11,7 @@ from collections import defaultdict
 import pytest
 
 from annotations import utf16_length
+from support import kobuan
 
 # The editor protocol's standard token types, in its order: "keyword" is 15
 # and "string" 18.
@@ -201,3 +202,50 @@ def test_crlf_line_ends_stay_out_of_yaml_tokens(tokens):
 def test_a_document_without_includes_metas_or_comments_has_no_tokens(tokens):
     _, data = tokens(".Section Intro\n\nText with .emph:word and \"x\"@intro.\n")
     assert data == []
+
+
+# Documents past the sizes where 16-bit rows, columns or counts would wrap:
+# 70,000 lines or more than 65,536 tokens, each token where the text puts it.
+MANY = 70_000
+
+
+def comment_lines():
+    text = ".Section A\n\n" + "".join(f"% {n}\n" for n in range(MANY))
+    return text, [(2 + n, 0, len(f"% {n}"), "comment") for n in range(MANY)]
+
+
+def long_meta_block():
+    text = ".Section A\n" + "".join(f"  k{n}: v\n" for n in range(MANY)) + "\nText.\n"
+    expected = []
+    for n in range(MANY):
+        key = len(f"k{n}")
+        expected += [(1 + n, 2, key, "property"), (1 + n, 2 + key, 1, "operator"), (1 + n, 4 + key, 1, "string")]
+    return text, expected
+
+
+def long_meta_line():
+    # One line of some 140,000 columns and as many tokens.
+    text = ".Section A\n  k: [" + ",".join("7" for _ in range(MANY)) + "]\n  z: 1\n\nText.\n"
+    expected = [(1, 2, 1, "property"), (1, 3, 1, "operator"), (1, 5, 1, "operator")]
+    for n in range(MANY):
+        expected += [(1, 6 + 2 * n, 1, "number")] + ([(1, 7 + 2 * n, 1, "operator")] if n < MANY - 1 else [])
+    expected += [(1, 5 + 2 * MANY, 1, "operator"), (2, 2, 1, "property"), (2, 3, 1, "operator"), (2, 5, 1, "number")]
+    return text, expected
+
+
+@pytest.mark.parametrize("make", [comment_lines, long_meta_block, long_meta_line],
+                         ids=["comment lines", "meta block lines", "meta block line"])
+def test_large_documents_keep_every_token_in_place(load, make):
+    text, expected = make()
+    loaded = load({"doc.kob": text})
+    loaded.analyzer.set_token_types(LEGEND)
+    doc = loaded.doc("doc.kob")
+    found = [(line, character, length, LEGEND[kind])
+             for line, character, length, kind in decode(loaded.analyzer.semantic_tokens(doc))]
+    assert found == expected
+    # The lines of a range far down the document, as the whole answer holds them.
+    last = expected[-1][0]
+    ranged = loaded.analyzer.semantic_tokens_range(doc, kobuan.Range(kobuan.Position(last - 1, 0),
+                                                                      kobuan.Position(last, 0)))
+    assert [(line, character, length, LEGEND[kind]) for line, character, length, kind in decode(ranged)] == [
+        token for token in expected if token[0] >= last - 1]
