@@ -26,8 +26,10 @@ from kobu.token_results import TokenResults
 
 logger = logging.getLogger(__name__)
 
-# The engine's capture names, in the order of the legend it is sent.
-TOKEN_TYPES = ["keyword", "string", "property", "enum", "number", "comment", "type", "modifier", "operator"]
+# The token types the engine names, all standard ones of the protocol, in the
+# order of the legend it is sent.
+TOKEN_TYPES = ["keyword", "string", "property", "enum", "number", "comment", "type", "modifier", "operator",
+               "namespace", "macro", "variable"]
 TRIGGER_CHARACTERS = [".", ":", "#", "@"]
 # The client's command that a code lens runs with (uri, position, locations),
 # as VS Code's editor.action.showReferences takes them.

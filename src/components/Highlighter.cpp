@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "base/utils.h"
@@ -14,10 +15,22 @@ const std::string Highlighter::yamlHighlightQuery = "yamlHighlightQuery";
 const Component::QueryTable Highlighter::queryStringsByName = {
     {kobuHighlightQuery,
      {tree_sitter_kobu(),
-      "; Most of a Kobu text is left to the editor's own colouring;\n"
-      "; only include statements are coloured here.\n"
+      "; Each capture is the token type of the construct, except @body, the\n"
+      "; body of an inner environment, whose type the dialect decides.\n"
       "(include) @keyword\n"
-      "(filename) @string\n"}},
+      "(filename) @string\n"
+      "(document_part_type) @type\n"
+      "(kobject_type) @type\n"
+      "(document_part_title) @namespace\n"
+      "(outer_environment_type) @macro\n"
+      "(short_inner_environment_type) @macro\n"
+      "(verbose_inner_environment_type) @macro\n"
+      "(short_inner_environment_body) @body\n"
+      "(verbose_inner_environment_body) @body\n"
+      "(verbose_inner_environment_hash_end) @variable\n"
+      "(verbose_inner_environment_at_end) @variable\n"
+      "(fragile_outer_environment_body) @string\n"
+      "(math_environment_body) @number\n"}},
     {yamlHighlightQuery,
      {tree_sitter_yaml(),
       "; The order of the patterns reflects their priority: when several\n"
@@ -104,6 +117,21 @@ void splitByLine(const NodeInfo& node, const std::vector<uint32_t>& lengths, std
   }
 }
 
+// Whether the body of the inner environment names a value: the dialect gives
+// its type references, whatever the type's name.
+bool namesValue(const DialectManager& dialect, const std::string& source, TSNode environment) {
+  const uint32_t count = ts_node_named_child_count(environment);
+  for (uint32_t i = 0; i < count; ++i) {
+    const TSNode child = ts_node_named_child(environment, i);
+    const std::string_view type = ts_node_type(child);
+    if (type != "short_inner_environment_type" && type != "verbose_inner_environment_type") continue;
+    const uint32_t start = ts_node_start_byte(child);
+    const std::string name = source.substr(start, ts_node_end_byte(child) - start);
+    return !dialect.getPossibleReferencesByTypeName(name).empty();
+  }
+  return false;
+}
+
 }  // namespace
 
 Highlighter::Highlighter(Workspace& workspace) : Component(workspace) { prepareQueries(); }
@@ -140,9 +168,17 @@ std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, ui
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
   const bool whole = firstRow == 0 && lastRow == UINT32_MAX;
 
+  const std::vector<uint32_t> lengths = lineLengths(document->source);
   std::vector<NodeInfo> candidates;
-  const auto capture = [&](TSNode node, const std::string& name, TSNode) {
-    candidates.push_back(NodeInfo{ts_node_start_point(node), ts_node_end_point(node), name});
+  const auto capture = [&](TSNode node, const std::string& name, TSNode parent) {
+    const std::string type = name != "body" ? name
+                             : namesValue(workspace.dialect(), document->source, parent) ? "variable"
+                                                                                           : "";
+    if (type.empty()) return true;
+    TSPoint end = ts_node_end_point(node);
+    // A node at the end of a line, as a title, stops before its CR LF.
+    if (end.row < lengths.size()) end.column = std::min(end.column, lengths[end.row]);
+    candidates.push_back(NodeInfo{ts_node_start_point(node), end, type});
     return true;
   };
   const TSNode root = ts_tree_root_node(document->tree.get());
@@ -165,7 +201,6 @@ std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, ui
   // The first candidate for a start position wins: Kobu captures over YAML
   // ones, these over comment lines, and within a query the earlier pattern.
   std::set<std::pair<uint32_t, uint32_t>> seen;
-  const std::vector<uint32_t> lengths = lineLengths(document->source);
   std::vector<NodeInfo> tokens;
   for (const NodeInfo& candidate : candidates) {
     const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);

@@ -12,9 +12,12 @@
 
 class KobuDocument;
 
-// Semantic tokens of a whole document or of some of its lines: include
-// statements, the YAML of meta blocks and comment lines, encoded relative to one another against the
-// legend the language server sends.
+// Semantic tokens of a whole document or of some of its lines: every Kobu
+// construct (include statements, the types and titles of document parts and
+// kobjects, environment types, references, labels after "#" and "@",
+// mathematics and fragile bodies), the YAML of meta blocks and comment lines,
+// encoded relative to one another against the legend the language server
+// sends. The names of the token types are the protocol's standard ones.
 class Highlighter : public Component {
  public:
   // One candidate token, in document rows and byte columns; nodeType is the

@@ -40,8 +40,10 @@ PROJECT = {
         "$comment[[% notes for the writer]]\n"
         "$keyword[[.include $string[[main.kob]]]]\n"
         "\n"
-        ".Section Tokens\n"
+        ".$type[[Section]] $namespace[[Tokens]]\n"
         "  $property[[caption]]$operator[[:]] $string[[Größe 😀]]\n"
+        "\n"
+        "See .$macro[[ref]]:$variable[[nowhere]] and \"a link\"#$variable[[elsewhere]].\n"
     ),
 }
 
@@ -178,7 +180,9 @@ async def test_semantic_tokens_use_the_advertised_legend(kobu, project):
             line, start = line + delta_line, (start if delta_line == 0 else 0) + delta_start
             tokens.append((legend[kind], (line, start), (line, start + length), modifiers))
         expected = [
-            (kind, *r, 0) for kind in ("comment", "keyword", "string", "property", "operator")
+            (kind, *r, 0)
+            for kind in ("comment", "keyword", "string", "property", "operator",
+                         "type", "namespace", "macro", "variable")
             for r in marks.ranges(kind)
         ]
         assert tokens == sorted(expected, key=lambda token: token[1])
