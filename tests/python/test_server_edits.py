@@ -93,3 +93,32 @@ async def test_incremental_changes_answer_as_the_final_text(kobu, workspace):
         expected_tokens = await tokens_of(fresh, final.uri("doc.kob"))
         assert tokens == expected_tokens
         assert absolute(ranged.data) == [token for token in absolute(expected_tokens) if 3 <= token[0] <= 12]
+
+
+@asynchronous
+async def test_tokens_of_a_document_past_65_536_lines_and_tokens_reach_the_client_whole(kobu, workspace):
+    lines = 70_000
+    text = ".Section A\n\n" + "".join(f"% {n}\n" for n in range(lines))
+    project = workspace({"Kobfile": "", "doc.kob": text})
+    uri = project.uri("doc.kob")
+    document = types.TextDocumentIdentifier(uri=uri)
+    async with serve(kobu.path, project.root) as session:
+        await session.open(uri, text)
+        full = await session.client.text_document_semantic_tokens_full_async(
+            types.SemanticTokensParams(text_document=document))
+        # After the heading's type and title, every comment line in place.
+        assert [(line, start, length) for line, start, length, _, _ in absolute(full.data)[2:]] == [
+            (2 + n, 0, len(f"% {n}")) for n in range(lines)]
+        # A comment line added at the end comes as a delta past the last token.
+        end = types.Position(line=2 + lines, character=0)
+        await session.edit(uri, [(types.Range(start=end, end=end), "% last\n")])
+        delta = await session.client.text_document_semantic_tokens_full_delta_async(
+            types.SemanticTokensDeltaParams(text_document=document, previous_result_id=full.result_id))
+        [edit] = delta.edits
+        tokens = full.data[:edit.start] + (edit.data or []) + full.data[edit.start + edit.delete_count:]
+        assert absolute(tokens)[-1][:3] == (2 + lines, 0, len("% last"))
+        assert tokens == await tokens_of(session, uri)
+        last = types.Range(start=types.Position(line=1 + lines, character=0), end=end)
+        ranged = await session.client.text_document_semantic_tokens_range_async(
+            types.SemanticTokensRangeParams(text_document=document, range=last))
+        assert absolute(ranged.data) == absolute(tokens)[-2:]
