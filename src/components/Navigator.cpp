@@ -1,6 +1,7 @@
 #include "components/Navigator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
@@ -193,7 +194,19 @@ WorkspaceEdit Navigator::rename(const RenameParams& params) {
   for (const Use& use : places) {
     if (std::find(touched.begin(), touched.end(), use.document) == touched.end()) touched.push_back(use.document);
   }
-  for (const IndexedDocument* changed : touched) {
+  // A name of ASCII letters, digits, "_" and "-" that starts with a letter
+  // or "_" and is no YAML keyword reads at every kind of place as the name it
+  // replaces read there: a label after "#" or "@", the body of a short inner
+  // environment, a YAML string; what ended the old name ends it too. Any
+  // other name is checked by reading each touched document again, which
+  // costs a parse of each.
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  std::string lower = newName;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool plain = letter(newName.front()) && lower != "true" && lower != "false" && lower != "null" &&
+                     std::all_of(newName.begin(), newName.end(),
+                                 [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; });
+  for (const IndexedDocument* changed : plain ? std::vector<const IndexedDocument*>{} : touched) {
     std::vector<Use> inDocument;
     std::copy_if(places.begin(), places.end(), std::back_inserter(inDocument),
                  [&](const Use& use) { return use.document == changed; });

@@ -172,6 +172,9 @@ def test_a_rename_never_changes_how_a_document_reads(book):
     whose every place of the label then names the new one."""
     generator = random.Random(14)
     names = ["".join(generator.choice(ALPHABET) for _ in range(generator.randint(1, 6))) for _ in range(60)]
+    # Names of the characters that are taken without reading the documents again.
+    names += ["".join(generator.choice("abcXYZ019-_") for _ in range(generator.randint(1, 6))) for _ in range(30)]
+    names += ["_", "a-", "Z9-_", "true", "Null", "e1", "x-1"]
     texts = {relative: book.workspace.text(relative) for relative in ("book/a.kob", "book/b.kob", "book/sub/c.kob")}
 
     def reading(relative):
