@@ -29,62 +29,17 @@
 #include "index/IndexedDocument.h"
 #include "index/ProjectIndex.h"
 #include "workspace/Workspace.h"
+#include "LabelDialect.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const dialect = R"(name: bench
-version_code: 1
-version_name: one
-description: Labels referred to in several ways.
-implicit_outer_environment: quote
-document_parts:
-  - name: Section
-    description: A section.
-    meta_block:
-      required_fields:
-        - name: label
-      optional_fields:
-        - name: see
-          references:
-            - meta_key: label
-kobjects:
-  - name: Theorem
-    description: A theorem.
-    meta_block:
-      optional_fields:
-        - name: label
-environments:
-  - name: quote
-    description: A quotation.
-  - name: ref
-    description: Any label.
-    references:
-      - meta_key: label
-  - name: eqref
-    description: A kobject's label.
-    references:
-      - meta_key: label
-        structure_type: kobject
-  - name: secref
-    description: A section's label.
-    references:
-      - meta_key: label
-        structure_type: document_part
-        structure_name: Section
-shorthands:
-  hash:
-    description: A numbered reference.
-    references:
-      - meta_key: label
-)";
-
 // The files of this run, removed when it ends.
 struct BenchFolder {
   BenchFolder() : path(fs::temp_directory_path() / ("kobu-index-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(path);
-    std::ofstream(path / "dialect.yaml") << dialect;
+    std::ofstream(path / "dialect.yaml") << labelDialect;
     manager.loadDialect((path / "dialect.yaml").string());
   }
   ~BenchFolder() {

@@ -148,12 +148,12 @@ def test_a_symbol_is_found_by_its_label_and_located_at_its_heading(load):
 
 def test_better_matches_come_first_and_an_empty_query_lists_everything_in_document_order(load):
     loaded = load({
-        "a.kob": ".Section Basic spec\n\nText.\n\n\n.Section Chapter Second\n\nText.\n",
+        "a.kob": ".Section Basic tips\n\nText.\n\n\n.Section Chapter Second\n\nText.\n",
         "b.kob": ".Section Intro\n\nText.\n",
     })
-    assert [name for name, _, _ in found(loaded, "sec")] == ["Section Intro", "Section Basic spec",
+    assert [name for name, _, _ in found(loaded, "sec")] == ["Section Intro", "Section Basic tips",
                                                               "Section Chapter Second"]
-    assert [name for name, _, _ in found(loaded, "")] == ["Section Basic spec", "Section Chapter Second",
+    assert [name for name, _, _ in found(loaded, "")] == ["Section Basic tips", "Section Chapter Second",
                                                            "Section Intro"]
 
 
