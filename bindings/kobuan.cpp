@@ -11,6 +11,7 @@
 
 #include "analyzer/KobuAnalyzer.h"
 #include "base/Protocol.h"
+#include "base/RequestCancelled.h"
 #include "base/RequestRefused.h"
 
 namespace py = pybind11;
@@ -48,6 +49,7 @@ PYBIND11_MODULE(kobuan, m) {
   // A request refused for a reason the writer must read; a ValueError to
   // callers that do not tell it apart.
   py::register_exception<RequestRefused>(m, "RequestRefused", PyExc_ValueError);
+  py::register_exception<RequestCancelled>(m, "RequestCancelled");
 
   // The engine runs without the interpreter lock, so that the host's other
   // threads (the language server's reader) go on while a call takes long.
@@ -98,7 +100,10 @@ PYBIND11_MODULE(kobuan, m) {
       .def("prepare_rename", &KobuAnalyzer::prepareRename, unlocked)
       // The progress callback takes the interpreter lock while it runs.
       .def("load_workspace_with_progress", &KobuAnalyzer::loadWorkspaceWithProgress, unlocked)
-      .def("load_folder", &KobuAnalyzer::loadFolder, unlocked);
+      .def("load_folder", &KobuAnalyzer::loadFolder, unlocked)
+      .def("begin_request", &KobuAnalyzer::beginRequest)
+      .def("end_request", &KobuAnalyzer::endRequest)
+      .def("cancel_request", &KobuAnalyzer::cancelRequest);
 
   position.def(py::init<uint32_t, uint32_t>())
       .def_readwrite("line", &Position::line)

@@ -11,10 +11,10 @@ the engine, convert back" and a new one is a row in the table:
   InvalidRequest, and notifications other than `exit` are dropped;
 - requests and notifications then run on the engine's one worker thread
   (kobu.worker), in arrival order, while this thread goes on reading:
-  `$/cancelRequest` answers RequestCancelled at once (a request the engine
-  is running finishes unseen, since the engine cannot stop half-way), and a
-  change of a document answers ContentModified for the requests on it that
-  wait or run, whose answers would no longer fit the text;
+  `$/cancelRequest` answers RequestCancelled at once, and a change of a
+  document answers ContentModified for the requests on it that wait or run,
+  whose answers would no longer fit the text; a request taken back while the
+  engine runs it is stopped there, so the requests behind it need not wait;
 - a handler whose engine call fails answers the empty result of its kind
   and logs one line; one the engine refuses for a reason the writer must
   read (a route's `refused` errors) answers RequestFailed with that reason,
@@ -82,8 +82,10 @@ class InvalidParams(Exception):
     pass
 
 
-# What a guarded handler returns when it failed for a reason other than the engine's.
+# What a guarded handler returns when it failed for a reason other than the
+# engine's, and when the engine stopped it because it was cancelled.
 _FAILED = object()
+_CANCELLED = object()
 
 
 @dataclass(frozen=True)
@@ -93,12 +95,15 @@ class _Refusal:
     reason: str
 
 
-def _guarded(route: Route):
+def _guarded(route: Route, cancelled: tuple):
     """The route's handler under the error policy; it never raises."""
 
     def guarded(ls, params):
         try:
             return route.handler(ls, params)
+        except cancelled:
+            logger.debug("%s stopped: cancelled", route.method)
+            return _CANCELLED
         except route.refused as error:
             logger.info("%s refused: %s", route.method, error)
             return _Refusal(str(error))
@@ -113,14 +118,19 @@ def _guarded(route: Route):
 
 
 class ProtocolServer(LanguageServer):
-    """A pygls server whose protocol is `KobuProtocol`."""
+    """A pygls server whose protocol is `KobuProtocol`. `engine`, if given,
+    lets a request be stopped while it runs (`begin_request(token)`,
+    `end_request()`, `cancel_request(token)`), and raises one of
+    `cancelled` when it stops one."""
 
-    def __init__(self, name: str, version: str, **options):
+    def __init__(self, name: str, version: str, engine=None, cancelled: tuple = (), **options):
+        self.engine = engine
+        self.cancelled = cancelled
         super().__init__(name, version, protocol_cls=KobuProtocol, **options)
 
     def route(self, route: Route) -> None:
         self.lsp.routes[route.method] = route
-        self.feature(route.method, route.options)(_guarded(route))
+        self.feature(route.method, route.options)(_guarded(route, self.cancelled))
 
     def start_io(self, stdin: Optional[BinaryIO] = None, stdout: Optional[BinaryIO] = None) -> int:
         """Serves until `exit` or the end of the input; returns the exit status."""
@@ -135,7 +145,7 @@ class KobuProtocol(LanguageServerProtocol):
         super().__init__(server, converter)
         self.routes: dict[str, Route] = {}
         self._reader = MessageReader()
-        self._worker = EngineWorker()
+        self._worker = EngineWorker(server.engine)
         self._output: queue.SimpleQueue = queue.SimpleQueue()
         self._writer = threading.Thread(target=self._write_all, name="writer", daemon=True)
         self._phase = _Phase.UNINITIALIZED
@@ -318,7 +328,9 @@ class KobuProtocol(LanguageServerProtocol):
         except Exception:
             logger.exception("%s failed", method)
             result = _FAILED
-        if result is _FAILED:
+        if result is _CANCELLED:
+            self._answer(job, error=(types.LSPErrorCodes.RequestCancelled, "Request cancelled"))
+        elif result is _FAILED:
             self._answer(job, error=(types.ErrorCodes.InternalError, f"{method} failed; see the server's log"))
         elif isinstance(result, _Refusal):
             self._answer(job, error=(types.LSPErrorCodes.RequestFailed, result.reason))

@@ -38,7 +38,13 @@ SHOW_REFERENCES = "kobu.showReferences"
 
 class KobuLanguageServer(ProtocolServer):
     def __init__(self, analyzer, dialect: Optional[Path]):
-        super().__init__("kobu", __version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
+        super().__init__(
+            "kobu",
+            __version__,
+            engine=analyzer,
+            cancelled=(kobuan.RequestCancelled,),
+            text_document_sync_kind=types.TextDocumentSyncKind.Incremental,
+        )
         self.analyzer = analyzer
         # The dialect named on the command line, which takes precedence over
         # the client's; None until one is chosen at initialisation.

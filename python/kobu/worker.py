@@ -3,11 +3,13 @@
 The engine is not thread-safe, so everything that reaches it runs here, in
 the order the client sent it: a change of a document is seen by every
 request after it and by none before. The thread that reads the client stays
-free meanwhile, so that it can take a request back out of the queue before
-it starts (a cancelled one, or one whose document changed).
+free meanwhile, so that it can take a request back (a cancelled one, or one
+whose document changed): out of the queue before it starts, or out of the
+engine while it runs, which the engine then stops at its next checkpoint.
 """
 
 import collections
+import itertools
 import logging
 import threading
 from dataclasses import dataclass, field
@@ -28,8 +30,11 @@ class Job:
     uri: Optional[str] = None
     withdrawable: bool = True
     _answered: bool = field(default=False, init=False)
+    # What the engine knows the request by while it runs it: ids may repeat.
+    token: int = field(default_factory=lambda: next(Job._tokens), init=False)
 
     _answering = threading.Lock()
+    _tokens = itertools.count(1)
 
     def claim_answer(self) -> bool:
         """True once only: a request is answered by its result or by its
@@ -40,7 +45,11 @@ class Job:
 
 
 class EngineWorker:
-    def __init__(self):
+    """Runs jobs in order. With an `engine` (begin_request, end_request,
+    cancel_request), a withdrawable request runs as one the engine can stop."""
+
+    def __init__(self, engine=None):
+        self._engine = engine
         self._jobs: collections.deque[Job] = collections.deque()
         self._changed = threading.Condition()
         self._running: Optional[Job] = None
@@ -68,7 +77,11 @@ class EngineWorker:
                 (taken if picked(job) else kept).append(job)
             self._jobs = kept
             running = self._running
-        return taken + [running] if picked(running) else taken
+        if not picked(running):
+            return taken
+        if self._engine is not None:
+            self._engine.cancel_request(running.token)
+        return taken + [running]
 
     def stop(self, finish_queue: bool) -> None:
         """Ends the thread once the running job, and with `finish_queue`
@@ -89,11 +102,16 @@ class EngineWorker:
                 if not self._jobs:
                     return
                 job = self._running = self._jobs.popleft()
+            stoppable = self._engine is not None and job.request_id is not None and job.withdrawable
             try:
+                if stoppable:
+                    self._engine.begin_request(job.token)
                 job.run(job)
             except Exception:
                 # A job handles its own failures; this only keeps the thread alive.
                 logger.exception("an engine job failed")
             finally:
+                if stoppable:
+                    self._engine.end_request()
                 with self._changed:
                     self._running = None

@@ -183,3 +183,9 @@ void KobuAnalyzer::loadWorkspaceWithProgress(const std::string& rootUri,
 }
 
 void KobuAnalyzer::loadFolder(const std::string& folderUri) { workspace.loadWorkspace(folderUri, {}, false); }
+
+void KobuAnalyzer::beginRequest(uint64_t token) { cancellation.start(token); }
+
+void KobuAnalyzer::endRequest() { cancellation.finish(); }
+
+void KobuAnalyzer::cancelRequest(uint64_t token) { cancellation.cancel(token); }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Cancellation.h"
 #include "base/Protocol.h"
 #include "workspace/Workspace.h"
 
@@ -91,7 +92,16 @@ class KobuAnalyzer {
   // project: what a file opened outside every project folder belongs to.
   void loadFolder(const std::string& folderUri);
 
+  // The calling thread serves the request `token` (not 0) until
+  // endRequest(); meanwhile cancelRequest(token), from another thread, makes
+  // the request throw RequestCancelled at its next checkpoint. Only read
+  // requests are meant to run so: a change stopped half-way would lose text.
+  void beginRequest(uint64_t token);
+  void endRequest();
+  void cancelRequest(uint64_t token);
+
  private:
+  Cancellation cancellation;
   Workspace workspace;
   std::unique_ptr<Hoverer> hoverer;
   std::unique_ptr<Highlighter> highlighter;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <tree_sitter/api.h>
+
+#include "base/Cancellation.h"
+#include "base/RequestCancelled.h"
 
 // A query of single-node patterns, "(type) @capture" each, run by walking the
 // tree with a tree cursor. Every Kobu query of the engine has that form. The
@@ -48,6 +52,9 @@ class NodeQuery {
 
   static bool intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range);
 
+  // How many nodes a walk visits between two looks at its cancellation.
+  static constexpr uint32_t cancellationInterval = 1024;
+
   // (node type, capture name) in pattern order.
   std::vector<std::pair<std::string, std::string>> patterns;
   // By symbol of the grammar, the first pattern whose type is the symbol's
@@ -61,7 +68,12 @@ void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visi
   if (range != nullptr && !intersects(root, *range)) return;
   std::vector<TSNode> ancestors{TSNode{}};
   TSTreeCursor cursor = ts_tree_cursor_new(root);
-  for (;;) {
+  bool cancelled = false;
+  for (uint32_t visited = 1;; ++visited) {
+    if (visited % cancellationInterval == 0 && Cancellation::requested()) {
+      cancelled = true;
+      break;
+    }
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     const bool inside = range == nullptr || intersects(node, *range);
     if (inside) {
@@ -81,4 +93,5 @@ void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visi
     if (!more) break;
   }
   ts_tree_cursor_delete(&cursor);
+  if (cancelled) throw RequestCancelled();
 }

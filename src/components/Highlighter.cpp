@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Cancellation.h"
 #include "base/utils.h"
 #include "document/KobuDocument.h"
 #include "workspace/Workspace.h"
@@ -74,7 +75,8 @@ void addCaptures(const TSQuery* query, const TSTree* tree, uint32_t rowOffset, s
   ts_query_cursor_set_max_start_depth(cursor.get(), 1024);
   ts_query_cursor_exec(cursor.get(), query, ts_tree_root_node(tree));
   TSQueryMatch match;
-  while (ts_query_cursor_next_match(cursor.get(), &match)) {
+  for (uint32_t matched = 1; ts_query_cursor_next_match(cursor.get(), &match); ++matched) {
+    if (matched % 1024 == 0) Cancellation::checkpoint();
     for (uint16_t i = 0; i < match.capture_count; ++i) {
       uint32_t length = 0;
       const char* name = ts_query_capture_name_for_id(query, match.captures[i].index, &length);
@@ -202,7 +204,9 @@ std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, ui
   // ones, these over comment lines, and within a query the earlier pattern.
   std::set<std::pair<uint32_t, uint32_t>> seen;
   std::vector<NodeInfo> tokens;
-  for (const NodeInfo& candidate : candidates) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i % 1024 == 1023) Cancellation::checkpoint();
+    const NodeInfo& candidate = candidates[i];
     const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);
     if (!seen.emplace(start.row, start.column).second) continue;
     splitByLine(candidate, lengths, tokens);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/Cancellation.h"
 #include "base/RequestRefused.h"
 #include "base/utils.h"
 #include "index/IndexedDocument.h"
@@ -207,6 +208,7 @@ WorkspaceEdit Navigator::rename(const RenameParams& params) {
                      std::all_of(newName.begin(), newName.end(),
                                  [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; });
   for (const IndexedDocument* changed : plain ? std::vector<const IndexedDocument*>{} : touched) {
+    Cancellation::checkpoint();
     std::vector<Use> inDocument;
     std::copy_if(places.begin(), places.end(), std::back_inserter(inDocument),
                  [&](const Use& use) { return use.document == changed; });
@@ -373,6 +375,7 @@ WorkspaceEdit Navigator::plannedIncludeEdits(const std::vector<std::pair<std::st
   };
   for (const Workspace::Move& move : moves) {
     if (!move.to) continue;
+    Cancellation::checkpoint();
     for (const auto& project : workspace.allProjects()) {
       for (const Inclusion& inclusion : project->index().includers(utils::pathKey(move.from))) {
         rewrite(inclusion.document, *inclusion.include, *move.to);

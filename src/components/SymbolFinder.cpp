@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/Cancellation.h"
 #include "base/FuzzyMatcher.h"
 #include "index/IndexedDocument.h"
 #include "index/StructureSummary.h"
@@ -41,6 +42,7 @@ std::vector<SymbolInformation> SymbolFinder::workspaceSymbols(const std::string&
   std::unordered_set<const IndexedDocument*> seen;
   for (const auto& project : workspace.allProjects()) {
     for (const IndexedDocument* document : project->index().documents()) {
+      Cancellation::checkpoint();
       if (!seen.insert(document).second) continue;
       const DocumentSlab& slab = document->slab();
       const StructureSite* part = nullptr;

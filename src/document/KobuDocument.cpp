@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/Cancellation.h"
 #include "base/utils.h"
 #include "document/Parser.h"
 
@@ -18,6 +19,7 @@ KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text,
 KobuDocument::~KobuDocument() = default;
 
 void KobuDocument::updateSource(std::string& text, Parser& parser) {
+  const Cancellation::Shield unstoppable;
   TSTreePtr parsed;
   try {
     parsed = parser.parseKobu(text);
@@ -98,6 +100,7 @@ void KobuDocument::replaceText(std::string& text, std::vector<uint32_t>& starts,
 }
 
 void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser) {
+  const Cancellation::Shield unstoppable;
   if (stoppedParse) {
     // The edits apply to the writer's text, which could not be parsed, not
     // to the last text that could; the edited text is tried again whole.

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/Cancellation.h"
+#include "base/RequestCancelled.h"
 #include "base/utils.h"
 
 extern "C" const TSLanguage* tree_sitter_kobu();
@@ -23,7 +25,8 @@ TSParserPtr makeParser(const TSLanguage* language) {
 }
 
 // The runtime asks about every hundred operations whether to go on: a parse
-// stops once it has asked more often than its budget allows.
+// stops once it has asked more often than its budget allows, or once the
+// request it serves is cancelled.
 struct Budget {
   uint64_t checks = 0;
   uint64_t limit;
@@ -31,7 +34,7 @@ struct Budget {
 
 bool overBudget(TSParseState* state) {
   Budget& budget = *static_cast<Budget*>(state->payload);
-  return ++budget.checks > budget.limit;
+  return Cancellation::requested() || ++budget.checks > budget.limit;
 }
 
 const char* readString(void* payload, uint32_t byte, TSPoint, uint32_t* bytesRead) {
@@ -61,6 +64,7 @@ TSTreePtr parseWith(TSParser* parser, const std::string& text, const TSTree* edi
   if (!tree) {
     // A stopped parse would otherwise resume with the next one.
     ts_parser_reset(parser);
+    Cancellation::checkpoint();
     throw Parser::OverBudget("The text is too broken to analyse: its parse was stopped after " +
                              std::to_string(budget.checks * 100) + " steps");
   }
