@@ -103,12 +103,22 @@ def change(uri: str, version: int, text: str) -> dict:
     )
 
 
+def many_sections(count: int) -> str:
+    """Long for the engine to colour, with an answer cheap to send in comparison."""
+    return "".join(f".Section Part {i}\n  label: sec-{i}\n\nText with .ref:sec-{i // 2} here.\n\n\n" for i in range(count))
+
+
 @asynchronous
-async def test_the_server_answers_while_the_engine_works_and_cancels_at_once(kobu, project):
+async def test_a_request_cancelled_while_it_runs_stops_and_the_next_is_answered_at_once(kobu, project):
     main, big = project.uri("main.kob"), project.uri("big.kob")
     async with raw_serve(kobu.path, project.root) as session:
         await session.initialize(project.root)
-        await session.open(big, long_document(200_000))
+        await session.open(big, many_sections(40_000))
+        sent = session.loop_time()
+        assert outcome(await session.request("alone", "textDocument/semanticTokens/full",
+                                             {"textDocument": {"uri": big}})) == RESULT
+        alone = session.loop_time() - sent
+
         started = session.loop_time()
         session.send(tokens("long", big))
         # Requests that need no engine (a document that is no file) probe the
@@ -124,11 +134,11 @@ async def test_the_server_answers_while_the_engine_works_and_cancels_at_once(kob
                 session.send(notification("$/cancelRequest", {"id": "long"}), hover("next", main))
         assert outcome(await session.response("long")) == CANCELLED
         assert outcome(await session.response("next")) == RESULT
-        # The request behind waits until the engine ends the cancelled work,
-        # which it cannot drop half-way; the reader never waits for the engine.
-        engine_busy = session.arrival("next") - cancelled
-        assert session.arrival("long") - cancelled < engine_busy / 2
-        assert max(probes) < (session.arrival("next") - started) / 4
+        # The engine stopped the cancelled work: the request behind it did not
+        # wait for the colouring to end, and the reader never waited for the engine.
+        assert session.arrival("next") - cancelled < alone / 4
+        assert max(probes) < alone / 4
+        assert "Traceback" not in session.stderr
 
 
 @asynchronous

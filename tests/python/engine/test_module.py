@@ -14,6 +14,7 @@ CLASSES = [
     "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
     "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
     "DocumentLink", "InlayHint", "CodeLens", "RequestRefused",
+    "RequestCancelled",
 ]
 
 ENUMERATIONS = {

@@ -51,6 +51,9 @@ ANALYZER = [
     ("prepare_rename", ["TextDocumentPositionParams"], "Range"),
     ("load_workspace_with_progress", ["str", "Callable[[int, int], None]"], "None"),
     ("load_folder", ["str"], "None"),
+    ("begin_request", ["int"], "None"),
+    ("end_request", [], "None"),
+    ("cancel_request", ["int"], "None"),
 ]
 
 PARAMS = "TextDocumentPositionParams"
@@ -109,7 +112,7 @@ REGISTRATION = ["KobuAnalyzer", "Position", "Range", "Location", "CompletionTrig
                 PARAMS, "DefinitionParams", "CompletionContext", "CompletionParams", "CompletionItemKind",
                 "InsertTextFormat", "CompletionItem", "ReferenceParams", "RenameParams", "TextEdit", "WorkspaceEdit",
                 "DiagnosticSeverity", "Diagnostic", "FoldingRange", "CodeAction", "SymbolKind", "DocumentSymbol", "SymbolInformation",
-                "DocumentLink", "InlayHint", "CodeLens", "RequestRefused"]
+                "DocumentLink", "InlayHint", "CodeLens", "RequestRefused", "RequestCancelled"]
 
 _SIGNATURE = re.compile(r"^\w*\((?:self|arg0): [\w.]+(?P<params>.*)\) -> (?P<result>.+)$")
 
