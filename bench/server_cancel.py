@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """How long the requests behind a cancelled long request wait in `kobu serve`.
 
-The long request renames a folder of generated documents
-(workspace/willRenameFiles), which keeps the engine busy for seconds while
-its answer stays small. Each scenario starts when the engine is known to be
+The long request renames a label of a large open document to a name that
+is not plain, which the engine checks by reading the document again: a
+parse of a few megabytes, with a small answer. Each scenario starts when the engine is known to be
 busy: right after the diagnostics of a change come back, the engine is on
 the request queued behind that change. Times are ratios to the long request
 alone, measured in the same run, since this machine is shared and noisy.
 
-  bench/server_cancel.py [--kobu bin/kobu] [--documents 240]
+  bench/server_cancel.py [--kobu bin/kobu] [--sections 80000]
 """
 
 import argparse
@@ -66,21 +66,21 @@ class Client:
             self._changed.set()
 
 
-def write_workspace(root: Path, documents: int) -> None:
+def write_workspace(root: Path) -> None:
     (root / "Kobfile").write_text("builder:\n  bibtex: refs.bib\n")
     (root / "main.kob").write_text(".Section Main\n  label: main\n")
-    for folder in "abcd":
-        (root / folder).mkdir()
-        for i in range(documents):
-            following = (i + 1) % documents
-            (root / folder / f"d{i}.kob").write_text(
-                f".include d{following}.kob\n.Section S{i}\n  label: {folder}{i}\n\nText .ref:{folder}{following}.\n"
-            )
 
 
-def long_request(request_id, root: Path, folder: str) -> dict:
-    files = [{"oldUri": (root / folder).as_uri(), "newUri": (root / f"{folder}-renamed").as_uri()}]
-    return {"id": request_id, "method": "workspace/willRenameFiles", "params": {"files": files}}
+def large_document(sections: int) -> str:
+    return "".join(f".Section Part {i}\n  label: sec-{i}\n\nText with .ref:sec-{i // 2} here.\n\n\n"
+                   for i in range(sections))
+
+
+def long_request(request_id, root: Path) -> dict:
+    # On the reference in "Text with .ref:sec-0 here." of the first section.
+    return {"id": request_id, "method": "textDocument/rename",
+            "params": {"textDocument": {"uri": (root / "large.kob").as_uri()}, "position": {"line": 3, "character": 16},
+                       "newName": "s\u00e9c-0"}}
 
 
 def hover(request_id, root: Path) -> dict:
@@ -105,10 +105,10 @@ def outcome(message: dict) -> str:
     return "result" if "result" in message else f"error {message['error']['code']}"
 
 
-async def run(kobu: str, documents: int) -> None:
+async def run(kobu: str, sections: int) -> None:
     with tempfile.TemporaryDirectory() as folder:
         root = Path(folder)
-        write_workspace(root, documents)
+        write_workspace(root)
         process = await asyncio.create_subprocess_exec(
             kobu, "serve", cwd=root, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE,
             stderr=asyncio.subprocess.DEVNULL,
@@ -121,17 +121,22 @@ async def run(kobu: str, documents: int) -> None:
         client.send({"method": "textDocument/didOpen", "params": {"textDocument": {
             "uri": uri, "languageId": "kobu", "version": 1, "text": ".Section V1\n"}}})
         await client.published(1)
+        client.send({"method": "textDocument/didOpen", "params": {"textDocument": {
+            "uri": (root / "large.kob").as_uri(), "languageId": "kobu", "version": 1,
+            "text": large_document(sections)}}})
 
-        sent = client.send(long_request("alone", root, "a"))
+        client.send(hover("opened", root))
+        await client.answer("opened")
+        sent = client.send(long_request("alone", root))
         _, done = await client.answer("alone")
         alone = done - sent
-        print(f"long request alone ({documents} documents per folder): {alone:.2f} s")
+        print(f"long request alone (a rename in a document of {sections:,} sections): {alone:.2f} s")
 
         # Cancelled before it starts: it waits behind another long request.
         busy(client, root, 2)
-        client.send(long_request("first", root, "b"))
+        client.send(long_request("first", root))
         await client.published(2)
-        sent = client.send(long_request("cancelled", root, "c"))
+        sent = client.send(long_request("cancelled", root))
         client.send(cancel("cancelled"))
         client.send(hover("behind", root))
         cancelled, cancelled_at = await client.answer("cancelled")
@@ -140,10 +145,13 @@ async def run(kobu: str, documents: int) -> None:
         print(f"  its answer ({outcome(cancelled)}) after {(cancelled_at - sent) / alone:.2f} x the long request")
         print(f"  the hover behind it ({outcome(behind)}) after {(behind_at - sent) / alone:.2f} x")
 
-        # Cancelled while the engine runs it.
-        busy(client, root, 3)
-        client.send(long_request("running", root, "d"))
-        await client.published(3)
+        # Cancelled while the engine runs it: sent to an idle engine, and
+        # cancelled a tenth of the way through, while the document is read
+        # again (the comparison of the readings at the end is not stopped).
+        client.send(hover("idle", root))
+        await client.answer("idle")
+        client.send(long_request("running", root))
+        await asyncio.sleep(alone / 10)
         sent = client.send(cancel("running"))
         client.send(hover("after", root))
         running, running_at = await client.answer("running")
@@ -161,9 +169,9 @@ async def run(kobu: str, documents: int) -> None:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--kobu", default=str(ROOT / "bin" / "kobu"), help="the kobu command to measure")
-    parser.add_argument("--documents", type=int, default=240, help="documents in each renamed folder")
+    parser.add_argument("--sections", type=int, default=80_000, help="sections of the large document")
     args = parser.parse_args()
-    asyncio.run(run(args.kobu, args.documents))
+    asyncio.run(run(args.kobu, args.sections))
 
 
 if __name__ == "__main__":

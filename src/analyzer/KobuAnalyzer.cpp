@@ -46,9 +46,15 @@ KobuAnalyzer::KobuAnalyzer()
 
 KobuAnalyzer::~KobuAnalyzer() = default;
 
-void KobuAnalyzer::setDialect(const std::string& path) { workspace.setDialect(path); }
+void KobuAnalyzer::setDialect(const std::string& path) {
+  const Cancellation::Shield unstoppable;
+  workspace.setDialect(path);
+}
 
-void KobuAnalyzer::loadWorkspace(const std::string& rootUri) { workspace.loadWorkspace(rootUri); }
+void KobuAnalyzer::loadWorkspace(const std::string& rootUri) {
+  const Cancellation::Shield unstoppable;
+  workspace.loadWorkspace(rootUri);
+}
 
 std::vector<std::string> KobuAnalyzer::loadWarnings() const { return valid(workspace.loadWarnings()); }
 
@@ -82,10 +88,12 @@ std::vector<FoldingRange> KobuAnalyzer::foldingRanges(const TextDocumentIdentifi
 }
 
 void KobuAnalyzer::documentDidChange(const TextDocumentIdentifier& identifier, std::string& text) {
+  const Cancellation::Shield unstoppable;
   workspace.documentDidChange(identifier.uri, text);
 }
 
 void KobuAnalyzer::documentDidEdit(const TextDocumentIdentifier& identifier, const std::vector<TextEdit>& edits) {
+  const Cancellation::Shield unstoppable;
   workspace.documentDidEdit(identifier.uri, edits);
 }
 
@@ -93,15 +101,25 @@ std::vector<uint32_t> KobuAnalyzer::semanticTokensRange(const TextDocumentIdenti
   return highlighter->semanticTokensRange(identifier, range);
 }
 
-void KobuAnalyzer::openDocument(const TextDocumentIdentifier& identifier) { workspace.openDocument(identifier.uri); }
+void KobuAnalyzer::openDocument(const TextDocumentIdentifier& identifier) {
+  const Cancellation::Shield unstoppable;
+  workspace.openDocument(identifier.uri);
+}
 
-void KobuAnalyzer::closeDocument(const TextDocumentIdentifier& identifier) { workspace.closeDocument(identifier.uri); }
+void KobuAnalyzer::closeDocument(const TextDocumentIdentifier& identifier) {
+  const Cancellation::Shield unstoppable;
+  workspace.closeDocument(identifier.uri);
+}
 
 WorkspaceEdit KobuAnalyzer::renameFiles(const std::vector<std::pair<std::string, std::string>>& renames) {
+  const Cancellation::Shield unstoppable;
   return navigator->refactorDocumentReferences(workspace.renameFiles(renames));
 }
 
-void KobuAnalyzer::didDeleteFiles(const std::vector<std::string>& uris) { workspace.didDeleteFiles(uris); }
+void KobuAnalyzer::didDeleteFiles(const std::vector<std::string>& uris) {
+  const Cancellation::Shield unstoppable;
+  workspace.didDeleteFiles(uris);
+}
 
 std::vector<Diagnostic> KobuAnalyzer::diagnose(const TextDocumentIdentifier& identifier) {
   std::vector<Diagnostic> diagnostics = linter->diagnose(identifier);
@@ -154,7 +172,10 @@ WorkspaceEdit KobuAnalyzer::includeEditsForRenames(const std::vector<std::pair<s
   return navigator->plannedIncludeEdits(renames);
 }
 
-void KobuAnalyzer::unloadWorkspace(const std::string& rootUri) { workspace.unloadWorkspace(rootUri); }
+void KobuAnalyzer::unloadWorkspace(const std::string& rootUri) {
+  const Cancellation::Shield unstoppable;
+  workspace.unloadWorkspace(rootUri);
+}
 
 namespace {
 
@@ -163,15 +184,18 @@ bool isProjectFile(const std::string& uri) { return utils::uriToPath(uri).filena
 }  // namespace
 
 bool KobuAnalyzer::fileCreated(const std::string& uri) {
+  const Cancellation::Shield unstoppable;
   return isProjectFile(uri) ? workspace.projectFileCreated(uri) : workspace.fileChanged(uri);
 }
 
 bool KobuAnalyzer::fileChanged(const std::string& uri) {
+  const Cancellation::Shield unstoppable;
   // A project file's content decides nothing about which documents it holds.
   return isProjectFile(uri) ? false : workspace.fileChanged(uri);
 }
 
 bool KobuAnalyzer::fileDeleted(const std::string& uri) {
+  const Cancellation::Shield unstoppable;
   return isProjectFile(uri) ? workspace.projectFileDeleted(uri) : workspace.fileDeleted(uri);
 }
 
@@ -179,10 +203,14 @@ Range KobuAnalyzer::prepareRename(const TextDocumentPositionParams& params) { re
 
 void KobuAnalyzer::loadWorkspaceWithProgress(const std::string& rootUri,
                                              const std::function<void(size_t, size_t)>& progress) {
+  const Cancellation::Shield unstoppable;
   workspace.loadWorkspace(rootUri, progress);
 }
 
-void KobuAnalyzer::loadFolder(const std::string& folderUri) { workspace.loadWorkspace(folderUri, {}, false); }
+void KobuAnalyzer::loadFolder(const std::string& folderUri) {
+  const Cancellation::Shield unstoppable;
+  workspace.loadWorkspace(folderUri, {}, false);
+}
 
 void KobuAnalyzer::beginRequest(uint64_t token) { cancellation.start(token); }
 

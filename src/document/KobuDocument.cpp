@@ -19,11 +19,11 @@ KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text,
 KobuDocument::~KobuDocument() = default;
 
 void KobuDocument::updateSource(std::string& text, Parser& parser) {
-  const Cancellation::Shield unstoppable;
   TSTreePtr parsed;
   try {
     parsed = parser.parseKobu(text);
   } catch (const Parser::OverBudget&) {
+    const Cancellation::Shield unstoppable;
     // Features go on answering from the last text that could be parsed.
     stoppedParse = true;
     if (&text != &source) {
@@ -35,6 +35,10 @@ void KobuDocument::updateSource(std::string& text, Parser& parser) {
     parse(parser);
     return;
   }
+  // Until the text and its meta blocks are read, a cancelled request leaves
+  // the document as it was; then the document changes, never stopped half-way.
+  std::vector<std::unique_ptr<MetaContext>> metas = parser.parseMetas(parsed.get(), text);
+  const Cancellation::Shield unstoppable;
   stoppedParse = false;
   stoppedText.clear();
   stoppedText.shrink_to_fit();
@@ -44,7 +48,7 @@ void KobuDocument::updateSource(std::string& text, Parser& parser) {
     text.clear();
   }
   dropSyntax();
-  metaBlocks = parser.parseMetas(parsed.get(), source);
+  metaBlocks = std::move(metas);
   tree = std::move(parsed);
   updateComments();
   utfMappings->buildMappings(source);
