@@ -1,5 +1,7 @@
 """`kobu check`: the diagnostics of Kobu documents, printed as compilers print them."""
 
+import bisect
+import itertools
 import json
 import sys
 import tempfile
@@ -129,8 +131,13 @@ def _findings(path: Path, shown_as: str, diagnostics) -> list[_Finding]:
     diagnostics = sorted(diagnostics, key=lambda d: (d.range.start.line, d.range.start.character))
     lines = _read_lines(path) if diagnostics else []
 
+    unit_starts: dict[int, Optional[list[int]]] = {}
+
     def column(line: int, character: int) -> int:
-        return _code_points(lines[line] if line < len(lines) else "", character) + 1
+        # Each line is walked once, however many findings it holds.
+        if line not in unit_starts:
+            unit_starts[line] = _unit_starts(lines[line] if line < len(lines) else "")
+        return _code_points(unit_starts[line], character) + 1
 
     return [
         _Finding(shown_as, d.range.start.line + 1, column(d.range.start.line, d.range.start.character),
@@ -203,15 +210,22 @@ def _read_lines(path: Path) -> list[str]:
     return path.read_bytes().decode("utf-8", errors="replace").split("\n")
 
 
-def _code_points(line: str, utf16_units: int) -> int:
+def _unit_starts(line: str) -> Optional[list[int]]:
+    """Where each character of the line starts, in UTF-16 units, and then
+    where the line ends; None when every character is one unit."""
+    if all(ord(character) <= 0xFFFF for character in line):
+        return None
+    return list(itertools.accumulate((2 if ord(character) > 0xFFFF else 1 for character in line), initial=0))
+
+
+def _code_points(unit_starts: Optional[list[int]], utf16_units: int) -> int:
     """The column a writer counts: characters, where the protocol counts an
-    astral character as two units."""
-    units = 0
-    for index, character in enumerate(line):
-        if units >= utf16_units:
-            return index
-        units += 2 if ord(character) > 0xFFFF else 1
-    return len(line) + max(0, utf16_units - units)
+    astral character as two units; past the end of the line, one a unit."""
+    if unit_starts is None:
+        return utf16_units
+    length, end = len(unit_starts) - 1, unit_starts[-1]
+    index = bisect.bisect_left(unit_starts, utf16_units)
+    return index if index < length else length + max(0, utf16_units - end)
 
 
 def _plural(count: int, word: str) -> str:

@@ -1,9 +1,12 @@
 #include "components/SyntaxExplainer.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
+#include "components/ErrorRegions.h"
 #include "document/KobuDocument.h"
 #include "workspace/Workspace.h"
 
@@ -84,14 +87,32 @@ std::vector<Diagnostic> SyntaxExplainer::explain(const TextDocumentIdentifier& i
                       DiagnosticSeverity::Error, code);
   };
   // The last row of the error region at the diagnostic's start.
+  const ErrorRegions regions(root);
   const auto errorEnd = [&](const Diagnostic& diagnostic) {
     const TSPoint at =
         document->utfMappings->utf16ToUtf8(diagnostic.range.start.line, diagnostic.range.start.character);
-    TSNode node = ts_node_descendant_for_point_range(root, at, at);
-    while (!ts_node_is_null(node) && !ts_node_is_error(node)) node = ts_node_parent(node);
-    const uint32_t last = ts_node_is_null(node) ? at.row : ts_node_end_point(node).row;
-    return std::min<uint32_t>(last, static_cast<uint32_t>(lines.size() - 1));
+    return std::min<uint32_t>(regions.lastRow(at), static_cast<uint32_t>(lines.size() - 1));
   };
+  // What the explanations look for from a row on, found once for every row
+  // rather than by each of thousands of errors in one region: the first line
+  // that is neither blank nor a comment, the first indented by an odd number
+  // of spaces, and the first header whose indented lines follow right below it.
+  constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+  const auto rows = static_cast<uint32_t>(lines.size());
+  uint32_t firstContent = rows;
+  for (uint32_t row = 0; row < rows && firstContent == rows; ++row) {
+    if (!blank(lines[row]) && lines[row].front() != '%') firstContent = row;
+  }
+  std::vector<uint32_t> nextOddIndent(rows + 1, none);
+  std::vector<uint32_t> nextBodyWithoutBlank(rows + 1, none);
+  for (uint32_t row = rows; row-- > 0;) {
+    const bool odd = !blank(lines[row]) && indentOf(lines[row]) % 2 == 1;
+    nextOddIndent[row] = odd ? row : nextOddIndent[row + 1];
+    const bool bodyWithoutBlank = row + 1 < rows && isBodyHeader(lines[row]) && !blank(lines[row + 1]) &&
+                                  indentOf(lines[row + 1]) > indentOf(lines[row]) &&
+                                  lines[row + 1].find(": ") == std::string_view::npos;
+    nextBodyWithoutBlank[row] = bodyWithoutBlank ? row : nextBodyWithoutBlank[row + 1];
+  }
 
   const auto explain = [&](const Diagnostic& diagnostic) -> std::optional<Diagnostic> {
     const uint32_t row = diagnostic.range.start.line;
@@ -111,37 +132,28 @@ std::vector<Diagnostic> SyntaxExplainer::explain(const TextDocumentIdentifier& i
     if (diagnostic.message != "Syntax error") return std::nullopt;
     const std::string_view line = lines[row];
     // Before the first document part or include, only blank and comment lines.
-    bool first = true;
-    for (uint32_t above = 0; above < row && first; ++above) {
-      first = blank(lines[above]) || lines[above].front() == '%';
-    }
-    if (first && !line.starts_with(".") && !blank(line)) {
+    if (row <= firstContent && !line.starts_with(".") && !blank(line)) {
       return explained(row, 0, line.size(),
                        "A document begins with a document part (.Chapter Title) or an include (.include file.kob): "
                        "add a heading line above this text",
                        "document-start");
     }
     const uint32_t last = errorEnd(diagnostic);
-    for (uint32_t scan = row; scan <= last; ++scan) {
+    if (const uint32_t scan = nextOddIndent[row]; scan <= last) {
       const size_t indent = indentOf(lines[scan]);
-      if (!blank(lines[scan]) && indent % 2 == 1) {
-        return explained(scan, 0, indent,
-                         "This line is indented by " + std::to_string(indent) +
-                             " spaces: Kobu indents by two spaces a level; use " + std::to_string(indent - 1) + " or " +
-                             std::to_string(indent + 1),
-                         "odd-indentation");
-      }
+      return explained(scan, 0, indent,
+                       "This line is indented by " + std::to_string(indent) +
+                           " spaces: Kobu indents by two spaces a level; use " + std::to_string(indent - 1) + " or " +
+                           std::to_string(indent + 1),
+                       "odd-indentation");
     }
-    for (uint32_t scan = row; scan <= last && scan + 1 < lines.size(); ++scan) {
-      if (isBodyHeader(lines[scan]) && !blank(lines[scan + 1]) && indentOf(lines[scan + 1]) > indentOf(lines[scan]) &&
-          lines[scan + 1].find(": ") == std::string_view::npos) {
-        const size_t indent = indentOf(lines[scan]);
-        return explained(scan, indent, lines[scan].size(),
-                         "The body of '" + std::string(lines[scan].substr(indent)) +
-                             "' must follow a blank line: the indented lines right below a header are its meta "
-                             "block. Add a blank line below this header",
-                         "body-without-blank-line");
-      }
+    if (const uint32_t scan = nextBodyWithoutBlank[row]; scan <= last) {
+      const size_t indent = indentOf(lines[scan]);
+      return explained(scan, indent, lines[scan].size(),
+                       "The body of '" + std::string(lines[scan].substr(indent)) +
+                           "' must follow a blank line: the indented lines right below a header are its meta "
+                           "block. Add a blank line below this header",
+                       "body-without-blank-line");
     }
     if (line.size() > 2 && line[0] == '.') {
       const size_t name = nameLength(line.substr(1), isLower);
@@ -164,7 +176,7 @@ std::vector<Diagnostic> SyntaxExplainer::explain(const TextDocumentIdentifier& i
   };
 
   std::vector<Diagnostic> result;
-  std::vector<uint32_t> explainedRows;
+  std::unordered_set<uint32_t> explainedRows;
   for (Diagnostic& diagnostic : syntax) {
     std::optional<Diagnostic> better = explain(diagnostic);
     if (!better) {
@@ -172,10 +184,7 @@ std::vector<Diagnostic> SyntaxExplainer::explain(const TextDocumentIdentifier& i
       continue;
     }
     // Several errors of one mistake are explained once.
-    if (std::find(explainedRows.begin(), explainedRows.end(), better->range.start.line) != explainedRows.end()) {
-      continue;
-    }
-    explainedRows.push_back(better->range.start.line);
+    if (!explainedRows.insert(better->range.start.line).second) continue;
     result.push_back(std::move(*better));
   }
   return result;
