@@ -87,6 +87,12 @@ const std::vector<NamedRequest>& requests() {
   static const std::vector<NamedRequest> all = {
       {"Diagnose", [](KobuAnalyzer& a, const TextDocumentIdentifier& d, const Position&) { return a.diagnose(d).size(); },
        false},
+      // What the server publishes and kobu check prints: the syntax errors explained, and the checks.
+      {"ExplainAndCheck",
+       [](KobuAnalyzer& a, const TextDocumentIdentifier& d, const Position&) {
+         return a.explainSyntax(d).size() + a.check(d).size();
+       },
+       false},
       {"SemanticTokens",
        [](KobuAnalyzer& a, const TextDocumentIdentifier& d, const Position&) { return a.semanticTokens(d).size(); },
        false},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -113,9 +114,22 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
   static const CheckLevels ownLevels;
   const CheckLevels& levels = project != nullptr && project->folder() ? levelsOf(*project->folder()) : ownLevels;
   std::vector<Diagnostic> kept;
+  std::vector<size_t> lineStarts{0};
+  for (size_t at = document->source.find('\n'); !found.empty() && at != std::string::npos;
+       at = document->source.find('\n', at + 1)) {
+    lineStarts.push_back(at + 1);
+  }
+  // Each line's comments are read once per code, however many findings it holds.
+  std::map<std::pair<uint32_t, std::string>, bool> silencedOnLine;
   for (Diagnostic& diagnostic : found) {
     const std::optional<DiagnosticSeverity> level = levels.levelOf(diagnostic.code);
-    if (!level || silenced(document->source, diagnostic.range.start.line, diagnostic.code)) continue;
+    if (!level) continue;
+    const std::pair<uint32_t, std::string> key{diagnostic.range.start.line, diagnostic.code};
+    auto known = silencedOnLine.find(key);
+    if (known == silencedOnLine.end()) {
+      known = silencedOnLine.emplace(key, silenced(document->source, lineStarts, key.first, key.second)).first;
+    }
+    if (known->second) continue;
     diagnostic.severity = *level;
     kept.push_back(std::move(diagnostic));
   }
@@ -288,19 +302,16 @@ void Checker::checkDuplicates(const IndexedDocument& indexed, const ProjectIndex
   }
 }
 
-bool Checker::silenced(const std::string& source, uint32_t line, const std::string& code) {
+bool Checker::silenced(const std::string& source, const std::vector<size_t>& lineStarts, uint32_t line,
+                       const std::string& code) {
   // The line's text and the one above it.
-  size_t start = 0;
-  size_t above = std::string::npos;
-  for (uint32_t row = 0; row < line; ++row) {
-    const size_t end = source.find('\n', start);
-    if (end == std::string::npos) return false;
-    above = start;
-    start = end + 1;
-  }
+  if (line >= lineStarts.size()) return false;
+  const size_t start = lineStarts[line];
+  const size_t above = line > 0 ? lineStarts[line - 1] : std::string::npos;
   const auto lineAt = [&](size_t from) {
-    const size_t end = source.find('\n', from);
-    return std::string_view(source).substr(from, end == std::string::npos ? std::string_view::npos : end - from);
+    const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), from);
+    const size_t end = next == lineStarts.end() ? source.size() : *next - 1;
+    return std::string_view(source).substr(from, end - from);
   };
   const auto silences = [&](std::string_view text, bool wholeLine) {
     static constexpr std::string_view directive = "kobu: ignore";

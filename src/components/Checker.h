@@ -43,8 +43,10 @@ class Checker : public Component {
   void checkDuplicates(const IndexedDocument& indexed, const ProjectIndex& index,
                        std::vector<Diagnostic>& findings) const;
 
-  // Whether a comment on the line or on the line above silences the check.
-  static bool silenced(const std::string& source, uint32_t line, const std::string& code);
+  // Whether a comment on the line or on the line above silences the check;
+  // lineStarts holds where each line of the source starts.
+  static bool silenced(const std::string& source, const std::vector<size_t>& lineStarts, uint32_t line,
+                       const std::string& code);
 
   const QueryTable& getQueryStringByName() const override;
 
