@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A keystroke in a 1 MB document through `kobu serve`: an incremental change
-followed by a semantic tokens request, as editors send them, against opening
+followed by a request for the tokens' delta since the last result, as editors
+send them, against opening
 the document and asking for its tokens. Times are medians from sending to
 the tokens' arrival, and the keystroke's share of the opening, both measured
 in the same run, since this machine is shared and noisy.
@@ -52,8 +53,10 @@ async def run(kobu: str, size: int, rounds: int) -> None:
             client.send({"method": "textDocument/didClose", "params": {"textDocument": {"uri": uri}}})
             return arrived - sent
 
+        result_id = None
+
         async def keystroke(round_: int) -> float:
-            nonlocal version
+            nonlocal version, result_id
             version += 1
             at = {"line": line, "character": 10}
             after = {"line": line, "character": 11}
@@ -61,8 +64,11 @@ async def run(kobu: str, size: int, rounds: int) -> None:
                       {"range": {"start": at, "end": after}, "text": ""})
             sent = client.send({"method": "textDocument/didChange", "params": {
                 "textDocument": {"uri": uri, "version": version}, "contentChanges": [change]}})
-            client.send({"id": f"key-{round_}", "method": "textDocument/semanticTokens/full", "params": tokens})
-            _, arrived = await client.answer(f"key-{round_}")
+            # As editors ask once they hold tokens: what changed since the last result.
+            client.send({"id": f"key-{round_}", "method": "textDocument/semanticTokens/full/delta",
+                         "params": {**tokens, "previousResultId": result_id}})
+            answer, arrived = await client.answer(f"key-{round_}")
+            result_id = answer["result"]["resultId"]
             await client.published(version)
             return arrived - sent
 
@@ -71,6 +77,8 @@ async def run(kobu: str, size: int, rounds: int) -> None:
         client.send({"method": "textDocument/didOpen", "params": {"textDocument": {
             "uri": uri, "languageId": "kobu", "version": version, "text": text}}})
         await client.published(version)
+        client.send({"id": "first", "method": "textDocument/semanticTokens/full", "params": tokens})
+        result_id = (await client.answer("first"))[0]["result"]["resultId"]
         typing = statistics.median([await keystroke(i) for i in range(rounds * 2)])
         print(f"document of {len(text.encode('utf-8')):,} bytes; medians of {rounds} rounds")
         print(f"open + semantic tokens        {opening * 1000:9.1f} ms  100%")

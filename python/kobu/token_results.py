@@ -1,6 +1,7 @@
 """Semantic tokens answered as deltas: the last result sent for each
 document, under an id, and the edit that turns it into the next one."""
 
+import array
 import itertools
 from typing import Union
 
@@ -27,13 +28,9 @@ class TokenResults:
         previous = sent[1]
         # The tokens before and after a change are mostly the same: one edit
         # replaces what lies between their common start and common end.
-        start = 0
-        limit = min(len(previous), len(data))
-        while start < limit and previous[start] == data[start]:
-            start += 1
-        end = 0
-        while end < limit - start and previous[-1 - end] == data[-1 - end]:
-            end += 1
+        before, after = _bytes(previous), _bytes(data)
+        start = _common_length(before, after, len(previous), len(data), from_end=False)
+        end = _common_length(before, after, len(previous) - start, len(data) - start, from_end=True)
         result_id = str(next(self._ids))
         self._sent[uri] = (result_id, data)
         edits = []
@@ -44,3 +41,29 @@ class TokenResults:
 
     def forget(self, uri: str) -> None:
         self._sent.pop(uri, None)
+
+
+def _bytes(data: list[int]) -> memoryview:
+    return memoryview(array.array("I", data)).cast("B")
+
+
+def _common_length(before: memoryview, after: memoryview, before_count: int, after_count: int,
+                   from_end: bool) -> int:
+    """How many numbers the two share at their start (or end), of at most
+    the counts given; found by halving with comparisons of bytes, since a
+    document's tokens run to millions of numbers and a keystroke changes a few."""
+
+    def same(count: int) -> bool:
+        size = count * 4
+        if from_end:
+            return before[len(before) - size:] == after[len(after) - size:]
+        return before[:size] == after[:size]
+
+    low, high = 0, min(before_count, after_count)
+    while low < high:
+        middle = (low + high + 1) // 2
+        if same(middle):
+            low = middle
+        else:
+            high = middle - 1
+    return low
