@@ -115,7 +115,7 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
   std::vector<Diagnostic> kept;
   for (Diagnostic& diagnostic : found) {
     const std::optional<DiagnosticSeverity> level = levels.levelOf(diagnostic.code);
-    if (!level || silenced(document->source, diagnostic.range.start.line, diagnostic.code)) continue;
+    if (!level || silenced(*document, diagnostic.range.start.line, diagnostic.code)) continue;
     diagnostic.severity = *level;
     kept.push_back(std::move(diagnostic));
   }
@@ -288,16 +288,13 @@ void Checker::checkDuplicates(const IndexedDocument& indexed, const ProjectIndex
   }
 }
 
-bool Checker::silenced(const std::string& source, uint32_t line, const std::string& code) {
-  // The line's text and the one above it.
-  size_t start = 0;
-  size_t above = std::string::npos;
-  for (uint32_t row = 0; row < line; ++row) {
-    const size_t end = source.find('\n', start);
-    if (end == std::string::npos) return false;
-    above = start;
-    start = end + 1;
-  }
+bool Checker::silenced(const KobuDocument& document, uint32_t line, const std::string& code) {
+  // The line's text and the one above it, found through the document's rows:
+  // a document has thousands of findings.
+  const std::string& source = document.source;
+  if (line >= document.rowCount()) return false;
+  const size_t start = document.lineStart(line);
+  const size_t above = line == 0 ? std::string::npos : document.lineStart(line - 1);
   const auto lineAt = [&](size_t from) {
     const size_t end = source.find('\n', from);
     return std::string_view(source).substr(from, end == std::string::npos ? std::string_view::npos : end - from);

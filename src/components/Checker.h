@@ -44,7 +44,7 @@ class Checker : public Component {
                        std::vector<Diagnostic>& findings) const;
 
   // Whether a comment on the line or on the line above silences the check.
-  static bool silenced(const std::string& source, uint32_t line, const std::string& code);
+  static bool silenced(const KobuDocument& document, uint32_t line, const std::string& code);
 
   const QueryTable& getQueryStringByName() const override;
 

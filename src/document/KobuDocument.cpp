@@ -100,7 +100,10 @@ KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
   reach.from = pointOf(change.start);
   const uint32_t lastRow = pointOf(change.end).row;
   TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree.get()));
-  for (bool more = ts_tree_cursor_goto_first_child(&cursor); more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+  // The first node that ends at or after the change's start.
+  bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
+                                : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
+  for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     if (ts_node_end_byte(node) < change.start) continue;
     const TSPoint start = ts_node_start_point(node);

@@ -62,6 +62,9 @@ class KobuDocument {
   // The bytes of the row's content, without its line break (LF or CR LF);
   // 0 past the last row.
   uint32_t lineLength(uint32_t row) const;
+  // The number of rows, and the byte where one starts.
+  uint32_t rowCount() const { return static_cast<uint32_t>(lineStarts.size()); }
+  uint32_t lineStart(uint32_t row) const { return lineStarts.at(row); }
 
   // The top-level nodes of the syntax (includes and document parts, one
   // after another) that a span of change reaches, ends included: what is
