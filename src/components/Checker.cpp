@@ -10,6 +10,7 @@
 #include "base/utils.h"
 #include "dialect/Dialect.h"
 #include "document/KobuDocument.h"
+#include "document/TextChange.h"
 #include "index/ProjectIndex.h"
 #include "workspace/Workspace.h"
 
@@ -104,7 +105,11 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
   const IndexedDocument* indexed = workspace.getDocumentByUri(identifier.uri);
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (indexed == nullptr || document == nullptr) return found;
-  checkTypesAndFields(*indexed, *document, found);
+  if (const std::vector<Diagnostic>* findings = keptTypeFindings(*indexed, *document)) {
+    found = *findings;
+  } else {
+    checkTypesAndFields(*indexed, *document, found);
+  }
   const KobuProject* project = workspace.getProjectByDocument(indexed);
   if (project != nullptr) checkReferences(*indexed, project->index(), found);
   checkIncludes(*indexed, found);
@@ -133,14 +138,75 @@ std::pair<std::string, std::vector<Diagnostic>> Checker::settingFaults(const Tex
   return {utils::pathToUri(*project->folder() / "Kobfile"), levelsOf(*project->folder()).faults};
 }
 
+const std::vector<Diagnostic>* Checker::keptTypeFindings(const IndexedDocument& indexed,
+                                                         const KobuDocument& document) {
+  std::erase_if(kept, [&](const auto& entry) {
+    const IndexedDocument* held = workspace.getDocument(entry.first);
+    return held == nullptr || !held->open;
+  });
+  if (!indexed.open) return nullptr;
+  Kept& findings = kept[utils::pathKey(indexed.path())];
+  const TextChange change = findings.dialect == workspace.dialectVersion() ? document.changesSince(findings.version)
+                                                                           : TextChange::everything();
+  if (change.whole()) {
+    findings.findings.clear();
+    checkTypesAndFields(indexed, document, findings.findings);
+  } else if (!change.empty()) {
+    // A finding starts under the top-level node it was found under.
+    const KobuDocument::Reach reach = document.reachOf(change);
+    const auto utf16 = [&](TSPoint point, uint32_t row) {
+      return Position(row, document.utfMappings->utf8ToUtf16(point.row, point.column).column);
+    };
+    const auto before = [](const Position& a, const Position& b) {
+      return a.line < b.line || (a.line == b.line && a.character < b.character);
+    };
+    std::vector<Diagnostic>& held = findings.findings;
+    const Position from = utf16(reach.from, reach.from.row);
+    const auto first = std::partition_point(
+        held.begin(), held.end(), [&](const Diagnostic& finding) { return before(finding.range.start, from); });
+    auto last = held.end();
+    if (reach.until) {
+      const Position oldUntil = utf16(*reach.until, static_cast<uint32_t>(reach.until->row - change.rowDelta));
+      last = std::partition_point(first, held.end(),
+                                  [&](const Diagnostic& finding) { return before(finding.range.start, oldUntil); });
+    }
+    for (auto later = last; later != held.end(); ++later) {
+      later->range.start.line = static_cast<uint32_t>(later->range.start.line + change.rowDelta);
+      later->range.end.line = static_cast<uint32_t>(later->range.end.line + change.rowDelta);
+    }
+    std::vector<Diagnostic> fresh;
+    for (const TSNode node : reach.nodes) checkTypesAndFields(indexed, document, node, fresh);
+    const auto at = held.erase(first, last);
+    held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  }
+  findings.version = document.version();
+  findings.dialect = workspace.dialectVersion();
+  return &findings.findings;
+}
+
 void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document,
+                                  std::vector<Diagnostic>& findings) const {
+  checkTypesAndFields(indexed, document, ts_tree_root_node(document.tree.get()), findings);
+}
+
+void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document, TSNode under,
                                   std::vector<Diagnostic>& findings) const {
   const Dialect* dialect = workspace.dialect().active();
   if (dialect == nullptr) return;
   const DocumentSlab& slab = indexed.slab();
-  size_t nextBlock = 0;
+  const TSPoint underStart = ts_node_start_point(under);
+  // The meta blocks before the node are none of its.
+  size_t nextBlock = static_cast<size_t>(
+      std::partition_point(slab.metaBlocks.begin(), slab.metaBlocks.end(),
+                           [&](const MetaBlockSite& site) {
+                             return site.start.row < underStart.row ||
+                                    (site.start.row == underStart.row && site.start.column < underStart.column);
+                           }) -
+      slab.metaBlocks.begin());
   kobuQuery(typeNodesQuery)
-      .forEach(ts_tree_root_node(document.tree.get()), [&](TSNode node, const std::string& capture, TSNode parent) {
+      .forEach(under, [&](TSNode node, const std::string& capture, TSNode parent) {
+        // The walk starts under the node: its own parent is the tree's.
+        if (ts_node_is_null(parent)) parent = ts_node_parent(node);
         // A type word the parser could not place is a syntax error already.
         if (ts_node_is_null(parent) || ts_node_is_error(parent)) return true;
         const std::string name = document.getNodeText(node);

@@ -136,6 +136,8 @@ def answers(analyzer, uri: str, text: str, every: int):
     result = {
         "diagnostics": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character,
                          d.message) for d in analyzer.diagnose(identifier)],
+        "checks": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character, d.code,
+                    d.message) for d in analyzer.check(identifier)],
         "tokens": list(analyzer.semantic_tokens(identifier)),
         # Lines at the start, in the middle, past the end, and all of them.
         "token ranges": [list(analyzer.semantic_tokens_range(identifier, kobuan.Range(kobuan.Position(first, 0),
@@ -144,7 +146,7 @@ def answers(analyzer, uri: str, text: str, every: int):
         "folding": [(f.start_line, f.start_character, f.end_line, f.end_character)
                     for f in analyzer.folding_ranges(identifier)],
     }
-    for position in positions(text, every):
+    for position in positions(text, every) if every else []:
         at = (position.line, position.character)
         try:
             result[("definition", at)] = location(analyzer.go_to_definition(kobuan.DefinitionParams(identifier,
@@ -198,6 +200,44 @@ def test_random_edits_answer_as_a_fresh_load(edited, tmp_path, test_dialect, see
         every = 1 if step % 10 == 9 else 7
         expected = fresh_answers(tmp_path / f"fresh-{seed}-{step}", test_dialect, text, every)
         assert answers(analyzer, uri, text, every) == expected, f"step {step}: {text!r}"
+
+
+def long_document(parts: int) -> str:
+    """Parts that parse cleanly, each with findings of the checks, tokens and
+    folds of its own, so that what an edit moves shows."""
+    return "".join(
+        f".Section Part {n}\n  label: sec-{n}\n% a comment line\n  see: sec-{max(n - 1, 0)}\n\n"
+        f"Text of part {n} with .emph:words, .ref:sec-{n} and \"the theorem\"#thm-{n} here.\n\n\n"
+        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n}.\n\n\n"
+        f".quote:\n  source: part {n}\n\n  A quotation .ref:sec-{n}.\n\n\n"
+        for n in range(parts))
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_dialect, seed):
+    """What an open document keeps (tokens, folding, the findings of the
+    checks) is taken again only where an edit reached, and moved elsewhere."""
+    folder = tmp_path / "edited"
+    folder.mkdir()
+    text = long_document(15)
+    (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
+    (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.set_token_types(TOKEN_TYPES)
+    analyzer.load_workspace(folder.as_uri())
+    uri = (folder / "doc.kob").as_uri()
+    analyzer.open_document(kobuan.TextDocumentIdentifier(uri))
+    answers(analyzer, uri, text, 0)
+    rng = random.Random(seed)
+    for step in range(30):
+        edit, text = random_edit(rng, text)
+        analyzer.document_did_edit(kobuan.TextDocumentIdentifier(uri), [edit])
+        # Now after each edit, now after several.
+        if step % 3 == 1:
+            continue
+        expected = fresh_answers(tmp_path / f"fresh-{step}", test_dialect, text, 0)
+        assert answers(analyzer, uri, text, 0) == expected, f"step {step}: {text!r}"
 
 
 @pytest.mark.parametrize("start, end", [
