@@ -149,11 +149,16 @@ const std::vector<Diagnostic>* Checker::keptTypeFindings(const IndexedDocument& 
   const TextChange change = findings.dialect == workspace.dialectVersion() ? document.changesSince(findings.version)
                                                                            : TextChange::everything();
   if (change.whole()) {
-    findings.findings.clear();
-    checkTypesAndFields(indexed, document, findings.findings);
+    std::vector<Diagnostic> all;
+    checkTypesAndFields(indexed, document, all);
+    findings.findings = std::move(all);
   } else if (!change.empty()) {
-    // A finding starts under the top-level node it was found under.
+    // A finding starts under the top-level node it was found under. The new
+    // ones are found before anything kept changes: a request stopped while
+    // it runs leaves what was kept as it was.
     const KobuDocument::Reach reach = document.reachOf(change);
+    std::vector<Diagnostic> fresh;
+    for (const TSNode node : reach.nodes) checkTypesAndFields(indexed, document, node, fresh);
     const auto utf16 = [&](TSPoint point, uint32_t row) {
       return Position(row, document.utfMappings->utf8ToUtf16(point.row, point.column).column);
     };
@@ -174,8 +179,6 @@ const std::vector<Diagnostic>* Checker::keptTypeFindings(const IndexedDocument& 
       later->range.start.line = static_cast<uint32_t>(later->range.start.line + change.rowDelta);
       later->range.end.line = static_cast<uint32_t>(later->range.end.line + change.rowDelta);
     }
-    std::vector<Diagnostic> fresh;
-    for (const TSNode node : reach.nodes) checkTypesAndFields(indexed, document, node, fresh);
     const auto at = held.erase(first, last);
     held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   }

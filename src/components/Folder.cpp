@@ -57,12 +57,17 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
   Kept& folds = kept[utils::pathKey(indexed->path())];
   const TextChange change = document->changesSince(folds.version);
   if (change.whole()) {
-    folds.ranges.clear();
-    collect(ts_tree_root_node(document->tree.get()), folds.ranges);
+    std::vector<FoldingRange> ranges;
+    collect(ts_tree_root_node(document->tree.get()), ranges);
+    folds.ranges = std::move(ranges);
   } else if (!change.empty()) {
     // Ranges start in document order; those of the top-level nodes the
     // change reached are collected again, those after them moved.
     const KobuDocument::Reach reach = document->reachOf(change);
+    // Collected before anything kept changes: a request stopped while it
+    // runs leaves what was kept as it was.
+    std::vector<FoldingRange> fresh;
+    for (const TSNode node : reach.nodes) collect(node, fresh);
     std::vector<FoldingRange>& held = folds.ranges;
     const auto first = std::partition_point(held.begin(), held.end(),
                                             [&](const FoldingRange& range) { return before(range, reach.from); });
@@ -75,8 +80,6 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
       later->start_line = static_cast<uint32_t>(later->start_line + change.rowDelta);
       later->end_line = static_cast<uint32_t>(later->end_line + change.rowDelta);
     }
-    std::vector<FoldingRange> fresh;
-    for (const TSNode node : reach.nodes) collect(node, fresh);
     const auto at = held.erase(first, last);
     held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   }

@@ -191,10 +191,12 @@ const std::vector<Highlighter::Token>* Highlighter::keptTokens(const std::string
       return static_cast<int64_t>(token.row) < static_cast<int64_t>(*until) - change.rowDelta;
     })
                             : held.end();
+    // Taken before anything kept changes: a request stopped while it runs
+    // leaves what was kept as it was.
+    std::vector<Token> fresh = rowTokens(&document, from, until ? *until - 1 : UINT32_MAX);
     for (auto later = last; later != held.end(); ++later) {
       later->row = static_cast<uint32_t>(later->row + change.rowDelta);
     }
-    std::vector<Token> fresh = rowTokens(&document, from, until ? *until - 1 : UINT32_MAX);
     const auto at = held.erase(first, last);
     held.insert(at, fresh.begin(), fresh.end());
   }
