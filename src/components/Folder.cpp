@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/Cancellation.h"
 #include "base/utils.h"
 #include "document/KobuDocument.h"
 #include "index/IndexedDocument.h"
@@ -84,5 +85,7 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
     held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
   }
   folds.version = document->version();
+  // Kept or not, the ranges of a whole document are a long answer to copy.
+  Cancellation::checkpoint();
   return folds.ranges;
 }

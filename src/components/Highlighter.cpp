@@ -218,6 +218,7 @@ std::vector<uint32_t> Highlighter::encode(std::vector<Token>::const_iterator fir
   uint32_t previousLine = 0;
   uint32_t previousStart = 0;
   for (auto token = first; token != last; ++token) {
+    if ((token - first) % 1024 == 0) Cancellation::checkpoint();
     encoded.push_back(token->row - previousLine);
     encoded.push_back(token->row == previousLine ? token->column - previousStart : token->column);
     encoded.push_back(token->length);
