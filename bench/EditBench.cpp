@@ -2,8 +2,12 @@
 // update that an editor's full change costs (BM_WholeText), against one
 // character inserted and deleted again in place (BM_Keystroke, the text, its
 // mapping, comment lines, meta blocks and tree), then with the slab taken
-// again (BM_KeystrokeAndSlab), then with the document's index entries
-// replaced (BM_KeystrokeSlabAndIndex). Each runs on a paragraph (0), a meta
+// again (BM_KeystrokeAndSlab: the top-level nodes the edit reached), then
+// with the document's index entries brought up to date
+// (BM_KeystrokeSlabAndIndex); and through the analyzer, an edit followed by
+// diagnostics, semantic tokens and folding of the open document
+// (BM_KeystrokeAndAnswers) against a whole-text change followed by the same
+// (BM_WholeTextAndAnswers). Each keystroke runs on a paragraph (0), a meta
 // block (1) and the start of a line (2).
 //
 //   build/EditBench --benchmark_min_time=0.5
@@ -19,6 +23,8 @@
 #include <memory>
 #include <string>
 
+#include "analyzer/KobuAnalyzer.h"
+#include "base/utils.h"
 #include "dialect/DialectManager.h"
 #include "document/Parser.h"
 #include "index/IndexedDocument.h"
@@ -136,9 +142,62 @@ void BM_KeystrokeSlabAndIndex(benchmark::State& state) {
   index.insert(*edited);
   typeAndDelete(state, [&](const std::vector<TextEdit>& edits) {
     edited->document().applyEdits(edits, fixture().parser);
-    index.erase(*edited);
-    edited->updateSlab();
-    index.insert(*edited);
+    // As the workspace does it.
+    DocumentSlab::Patch patch = edited->slabPatch();
+    const bool inPlace = patch.keepsPlaces();
+    const auto fields = patch.fields;
+    const auto inlines = patch.inlines;
+    const auto includes = patch.includes;
+    if (inPlace) index.eraseSites(*edited, fields, inlines, includes);
+    else index.erase(*edited);
+    edited->applySlabPatch(std::move(patch));
+    if (inPlace) index.insertSites(*edited, fields, inlines, includes);
+    else index.insert(*edited);
+  });
+}
+
+// An analyzer with the document open in a project of its own.
+struct Opened {
+  Opened() {
+    fs::create_directories(folder);
+    std::ofstream(folder / "Kobfile");
+    std::ofstream(folder / "doc.kob") << fixture().text;
+    analyzer.setDialect((fixture().path / "dialect.yaml").string());
+    analyzer.setTokenTypes({"keyword", "string", "type", "namespace", "macro", "variable", "number", "property",
+                            "enum", "comment", "modifier", "operator"});
+    analyzer.loadWorkspace(utils::pathToUri(folder));
+    analyzer.openDocument(document);
+    answer();
+  }
+  ~Opened() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  void answer() {
+    benchmark::DoNotOptimize(analyzer.diagnose(document));
+    benchmark::DoNotOptimize(analyzer.semanticTokens(document));
+    benchmark::DoNotOptimize(analyzer.foldingRanges(document));
+  }
+  const fs::path folder = fixture().path / "project";
+  KobuAnalyzer analyzer;
+  const TextDocumentIdentifier document{utils::pathToUri(folder / "doc.kob")};
+};
+
+void BM_WholeTextAndAnswers(benchmark::State& state) {
+  Opened opened;
+  for (auto _ : state) {
+    std::string text = fixture().text;
+    opened.analyzer.documentDidChange(opened.document, text);
+    opened.answer();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_KeystrokeAndAnswers(benchmark::State& state) {
+  Opened opened;
+  typeAndDelete(state, [&](const std::vector<TextEdit>& edits) {
+    opened.analyzer.documentDidEdit(opened.document, edits);
+    opened.answer();
   });
 }
 
@@ -148,5 +207,7 @@ BENCHMARK(BM_WholeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeAndSlab)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeSlabAndIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeTextAndAnswers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeAndAnswers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

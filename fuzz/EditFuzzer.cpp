@@ -1,7 +1,8 @@
 // Applies edit sequences taken from the input to a document taken from it
 // too, and after each edit holds the document against a fresh parse of its
-// text: tree, meta blocks, comment lines and position mapping. An edit out of
-// range must change nothing.
+// text: tree, meta blocks, comment lines and position mapping, and its slab,
+// patched now after each edit and now after several, against one taken
+// whole. An edit out of range must change nothing.
 //
 //   KOBU_BUILD_DIR=build-fuzz scripts/build -DKOBU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 //   build-fuzz/EditFuzzer -max_total_time=60 fuzz/corpus
@@ -16,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "SlabText.h"
 #include "document/KobuDocument.h"
 #include "document/Parser.h"
+#include "index/DocumentSlab.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static Parser parser;
   FuzzedDataProvider input(data, size);
   KobuDocument document("edited.kob", input.ConsumeRandomLengthString(4096), parser);
+  DocumentSlab slab(document);
+  uint64_t slabVersion = document.version();
   for (int step = 0; step < 16 && input.remaining_bytes() > 0; ++step) {
     std::vector<TextEdit> edits;
     for (int count = input.ConsumeIntegralInRange(1, 3); count > 0; --count) {
@@ -86,6 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string edited = snapshot(document);
     const std::string expected = snapshot(fresh);
     if (edited != expected) fail("the edited document differs from a fresh parse", edited, expected);
+    if (input.ConsumeBool()) {
+      slab.apply(slab.patchFor(document, document.changesSince(slabVersion)));
+      slabVersion = document.version();
+      const std::string patched = slabString(slab);
+      const std::string whole = slabString(DocumentSlab(fresh));
+      if (patched != whole) fail("the patched slab differs from one taken whole", patched, whole);
+    }
   }
   return 0;
 }

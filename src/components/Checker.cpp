@@ -11,6 +11,7 @@
 #include "base/utils.h"
 #include "dialect/Dialect.h"
 #include "document/KobuDocument.h"
+#include "document/TextChange.h"
 #include "index/ProjectIndex.h"
 #include "workspace/Workspace.h"
 
@@ -105,7 +106,11 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
   const IndexedDocument* indexed = workspace.getDocumentByUri(identifier.uri);
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (indexed == nullptr || document == nullptr) return found;
-  checkTypesAndFields(*indexed, *document, found);
+  if (const std::vector<Diagnostic>* findings = keptTypeFindings(*indexed, *document)) {
+    found = *findings;
+  } else {
+    checkTypesAndFields(*indexed, *document, found);
+  }
   const KobuProject* project = workspace.getProjectByDocument(indexed);
   if (project != nullptr) checkReferences(*indexed, project->index(), found);
   checkIncludes(*indexed, found);
@@ -114,11 +119,6 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
   static const CheckLevels ownLevels;
   const CheckLevels& levels = project != nullptr && project->folder() ? levelsOf(*project->folder()) : ownLevels;
   std::vector<Diagnostic> kept;
-  std::vector<size_t> lineStarts{0};
-  for (size_t at = document->source.find('\n'); !found.empty() && at != std::string::npos;
-       at = document->source.find('\n', at + 1)) {
-    lineStarts.push_back(at + 1);
-  }
   // Each line's comments are read once per code, however many findings it holds.
   std::map<std::pair<uint32_t, std::string>, bool> silencedOnLine;
   for (Diagnostic& diagnostic : found) {
@@ -127,7 +127,7 @@ std::vector<Diagnostic> Checker::check(const TextDocumentIdentifier& identifier)
     const std::pair<uint32_t, std::string> key{diagnostic.range.start.line, diagnostic.code};
     auto known = silencedOnLine.find(key);
     if (known == silencedOnLine.end()) {
-      known = silencedOnLine.emplace(key, silenced(document->source, lineStarts, key.first, key.second)).first;
+      known = silencedOnLine.emplace(key, silenced(*document, key.first, key.second)).first;
     }
     if (known->second) continue;
     diagnostic.severity = *level;
@@ -147,14 +147,78 @@ std::pair<std::string, std::vector<Diagnostic>> Checker::settingFaults(const Tex
   return {utils::pathToUri(*project->folder() / "Kobfile"), levelsOf(*project->folder()).faults};
 }
 
+const std::vector<Diagnostic>* Checker::keptTypeFindings(const IndexedDocument& indexed,
+                                                         const KobuDocument& document) {
+  std::erase_if(kept, [&](const auto& entry) {
+    const IndexedDocument* held = workspace.getDocument(entry.first);
+    return held == nullptr || !held->open;
+  });
+  if (!indexed.open) return nullptr;
+  Kept& findings = kept[utils::pathKey(indexed.path())];
+  const TextChange change = findings.dialect == workspace.dialectVersion() ? document.changesSince(findings.version)
+                                                                           : TextChange::everything();
+  if (change.whole()) {
+    std::vector<Diagnostic> all;
+    checkTypesAndFields(indexed, document, all);
+    findings.findings = std::move(all);
+  } else if (!change.empty()) {
+    // A finding starts under the top-level node it was found under. The new
+    // ones are found before anything kept changes: a request stopped while
+    // it runs leaves what was kept as it was.
+    const KobuDocument::Reach reach = document.reachOf(change);
+    std::vector<Diagnostic> fresh;
+    for (const TSNode node : reach.nodes) checkTypesAndFields(indexed, document, node, fresh);
+    const auto utf16 = [&](TSPoint point, uint32_t row) {
+      return Position(row, document.utfMappings->utf8ToUtf16(point.row, point.column).column);
+    };
+    const auto before = [](const Position& a, const Position& b) {
+      return a.line < b.line || (a.line == b.line && a.character < b.character);
+    };
+    std::vector<Diagnostic>& held = findings.findings;
+    const Position from = utf16(reach.from, reach.from.row);
+    const auto first = std::partition_point(
+        held.begin(), held.end(), [&](const Diagnostic& finding) { return before(finding.range.start, from); });
+    auto last = held.end();
+    if (reach.until) {
+      const Position oldUntil = utf16(*reach.until, static_cast<uint32_t>(reach.until->row - change.rowDelta));
+      last = std::partition_point(first, held.end(),
+                                  [&](const Diagnostic& finding) { return before(finding.range.start, oldUntil); });
+    }
+    for (auto later = last; later != held.end(); ++later) {
+      later->range.start.line = static_cast<uint32_t>(later->range.start.line + change.rowDelta);
+      later->range.end.line = static_cast<uint32_t>(later->range.end.line + change.rowDelta);
+    }
+    const auto at = held.erase(first, last);
+    held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+  }
+  findings.version = document.version();
+  findings.dialect = workspace.dialectVersion();
+  return &findings.findings;
+}
+
 void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document,
+                                  std::vector<Diagnostic>& findings) const {
+  checkTypesAndFields(indexed, document, ts_tree_root_node(document.tree.get()), findings);
+}
+
+void Checker::checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document, TSNode under,
                                   std::vector<Diagnostic>& findings) const {
   const Dialect* dialect = workspace.dialect().active();
   if (dialect == nullptr) return;
   const DocumentSlab& slab = indexed.slab();
-  size_t nextBlock = 0;
+  const TSPoint underStart = ts_node_start_point(under);
+  // The meta blocks before the node are none of its.
+  size_t nextBlock = static_cast<size_t>(
+      std::partition_point(slab.metaBlocks.begin(), slab.metaBlocks.end(),
+                           [&](const MetaBlockSite& site) {
+                             return site.start.row < underStart.row ||
+                                    (site.start.row == underStart.row && site.start.column < underStart.column);
+                           }) -
+      slab.metaBlocks.begin());
   kobuQuery(typeNodesQuery)
-      .forEach(ts_tree_root_node(document.tree.get()), [&](TSNode node, const std::string& capture, TSNode parent) {
+      .forEach(under, [&](TSNode node, const std::string& capture, TSNode parent) {
+        // The walk starts under the node: its own parent is the tree's.
+        if (ts_node_is_null(parent)) parent = ts_node_parent(node);
         // A type word the parser could not place is a syntax error already.
         if (ts_node_is_null(parent) || ts_node_is_error(parent)) return true;
         const std::string name = document.getNodeText(node);
@@ -302,15 +366,14 @@ void Checker::checkDuplicates(const IndexedDocument& indexed, const ProjectIndex
   }
 }
 
-bool Checker::silenced(const std::string& source, const std::vector<size_t>& lineStarts, uint32_t line,
-                       const std::string& code) {
-  // The line's text and the one above it.
-  if (line >= lineStarts.size()) return false;
-  const size_t start = lineStarts[line];
-  const size_t above = line > 0 ? lineStarts[line - 1] : std::string::npos;
-  const auto lineAt = [&](size_t from) {
-    const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), from);
-    const size_t end = next == lineStarts.end() ? source.size() : *next - 1;
+bool Checker::silenced(const KobuDocument& document, uint32_t line, const std::string& code) {
+  // The line's text and the one above it, found through the document's rows:
+  // a document has thousands of findings.
+  const std::string& source = document.source;
+  if (line >= document.rowCount()) return false;
+  const auto lineAt = [&](uint32_t row) {
+    const size_t from = document.lineStart(row);
+    const size_t end = row + 1 < document.rowCount() ? document.lineStart(row + 1) - 1 : source.size();
     return std::string_view(source).substr(from, end - from);
   };
   const auto silences = [&](std::string_view text, bool wholeLine) {
@@ -335,7 +398,7 @@ bool Checker::silenced(const std::string& source, const std::vector<size_t>& lin
     }
     return !named;
   };
-  return silences(lineAt(start), false) || (above != std::string::npos && silences(lineAt(above), true));
+  return silences(lineAt(line), false) || (line > 0 && silences(lineAt(line - 1), true));
 }
 
 const CheckLevels& Checker::levelsOf(const fs::path& projectFolder) {

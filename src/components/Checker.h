@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <tree_sitter/api.h>
+
 #include "base/Protocol.h"
 #include "components/CheckLevels.h"
 #include "components/Component.h"
@@ -37,16 +39,17 @@ class Checker : public Component {
   // Each check alone, appending its findings at the check's own level.
   void checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document,
                            std::vector<Diagnostic>& findings) const;
+  // The same for the syntax under one node of the document.
+  void checkTypesAndFields(const IndexedDocument& indexed, const KobuDocument& document, TSNode under,
+                           std::vector<Diagnostic>& findings) const;
   void checkReferences(const IndexedDocument& indexed, const ProjectIndex& index,
                        std::vector<Diagnostic>& findings) const;
   void checkIncludes(const IndexedDocument& indexed, std::vector<Diagnostic>& findings) const;
   void checkDuplicates(const IndexedDocument& indexed, const ProjectIndex& index,
                        std::vector<Diagnostic>& findings) const;
 
-  // Whether a comment on the line or on the line above silences the check;
-  // lineStarts holds where each line of the source starts.
-  static bool silenced(const std::string& source, const std::vector<size_t>& lineStarts, uint32_t line,
-                       const std::string& code);
+  // Whether a comment on the line or on the line above silences the check.
+  static bool silenced(const KobuDocument& document, uint32_t line, const std::string& code);
 
   const QueryTable& getQueryStringByName() const override;
 
@@ -56,6 +59,19 @@ class Checker : public Component {
  private:
   // The levels of the project in the folder, read again when its Kobfile changes.
   const CheckLevels& levelsOf(const std::filesystem::path& projectFolder);
+
+  // The findings of checkTypesAndFields on an open document, which read only
+  // the document and the dialect: kept from request to request, and after an
+  // edit taken again only under the top-level nodes it reached.
+  const std::vector<Diagnostic>* keptTypeFindings(const IndexedDocument& indexed, const KobuDocument& document);
+
+  struct Kept {
+    uint64_t version = 0;
+    uint64_t dialect = 0;
+    std::vector<Diagnostic> findings;
+  };
+  // By document key.
+  std::unordered_map<std::string, Kept> kept;
 
   struct CachedLevels {
     std::filesystem::file_time_type written;

@@ -1,6 +1,7 @@
 #include "components/Highlighter.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "base/Cancellation.h"
 #include "base/utils.h"
 #include "document/KobuDocument.h"
+#include "index/IndexedDocument.h"
 #include "workspace/Workspace.h"
 
 const std::string Highlighter::kobuHighlightQuery = "kobuHighlightQuery";
@@ -89,30 +91,16 @@ void addCaptures(const TSQuery* query, const TSTree* tree, uint32_t rowOffset, s
   }
 }
 
-// Byte length of each line's content, without its line break.
-std::vector<uint32_t> lineLengths(const std::string& source) {
-  std::vector<uint32_t> lengths;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = source.find('\n', start);
-    std::size_t contentEnd = end == std::string::npos ? source.size() : end;
-    if (contentEnd > start && source[contentEnd - 1] == '\r') --contentEnd;
-    lengths.push_back(static_cast<uint32_t>(contentEnd - start));
-    if (end == std::string::npos) return lengths;
-    start = end + 1;
-  }
-}
-
 // The protocol's tokens lie on one line each, so a node over several lines
 // becomes one token per line it covers, each cut at the end of that line's
 // content (before its CR LF); empty pieces are left out.
-void splitByLine(const NodeInfo& node, const std::vector<uint32_t>& lengths, std::vector<NodeInfo>& out) {
+void splitByLine(const NodeInfo& node, const KobuDocument& document, std::vector<NodeInfo>& out) {
   if (node.startPoint.row == node.endPoint.row) {
     out.push_back(node);
     return;
   }
   for (uint32_t row = node.startPoint.row; row <= node.endPoint.row; ++row) {
-    const uint32_t lineEnd = row < lengths.size() ? lengths[row] : 0;
+    const uint32_t lineEnd = document.lineLength(row);
     const uint32_t start = row == node.startPoint.row ? node.startPoint.column : 0;
     const uint32_t end = row == node.endPoint.row ? std::min(node.endPoint.column, lineEnd) : lineEnd;
     if (end > start) out.push_back(NodeInfo{TSPoint{row, start}, TSPoint{row, end}, node.nodeType});
@@ -141,6 +129,7 @@ Highlighter::Highlighter(Workspace& workspace) : Component(workspace) { prepareQ
 const Component::QueryTable& Highlighter::getQueryStringByName() const { return queryStringsByName; }
 
 void Highlighter::setTokenTypes(std::vector<std::string> types) {
+  kept.clear();
   tokenTypes = std::move(types);
   tokenTypeIndex.clear();
   for (std::size_t i = 0; i < tokenTypes.size(); ++i) tokenTypeIndex[tokenTypes[i]] = i;
@@ -155,22 +144,97 @@ void Highlighter::setTokenModifiers(std::vector<std::string> modifiers) {
 std::vector<uint32_t> Highlighter::semanticTokens(const TextDocumentIdentifier& identifier) {
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr) return {};
+  if (const std::vector<Token>* tokens = keptTokens(identifier.uri, *document)) {
+    return encode(tokens->begin(), tokens->end());
+  }
   return tokensOfRows(document, 0, UINT32_MAX);
 }
 
 std::vector<uint32_t> Highlighter::semanticTokensRange(const TextDocumentIdentifier& identifier, const Range& range) {
   const KobuDocument* document = workspace.parsedDocument(identifier.uri);
   if (document == nullptr || range.end.line < range.start.line) return {};
+  if (const std::vector<Token>* tokens = keptTokens(identifier.uri, *document)) {
+    const auto first = std::partition_point(tokens->begin(), tokens->end(),
+                                            [&](const Token& token) { return token.row < range.start.line; });
+    const auto last =
+        std::partition_point(first, tokens->end(), [&](const Token& token) { return token.row <= range.end.line; });
+    return encode(first, last);
+  }
   return tokensOfRows(document, range.start.line, range.end.line);
+}
+
+const std::vector<Highlighter::Token>* Highlighter::keptTokens(const std::string& uri, const KobuDocument& document) {
+  const IndexedDocument* indexed = workspace.getDocumentByUri(uri);
+  // Only open documents keep their tokens: a closed one is read rarely, and
+  // thousands of them would hold their tokens for nothing.
+  std::erase_if(kept, [&](const auto& entry) {
+    const IndexedDocument* held = workspace.getDocument(entry.first);
+    return held == nullptr || !held->open;
+  });
+  if (indexed == nullptr || !indexed->open || &indexed->document() != &document) return nullptr;
+  Kept& tokens = kept[utils::pathKey(indexed->path())];
+  const TextChange change = tokens.dialect == workspace.dialectVersion() ? document.changesSince(tokens.version)
+                                                                         : TextChange::everything();
+  if (change.whole()) {
+    tokens.tokens = rowTokens(&document, 0, UINT32_MAX);
+  } else if (!change.empty()) {
+    // Rows before the first node the change reaches are as they were; from
+    // the row after the last one ends on, they are the old ones moved.
+    const KobuDocument::Reach reach = document.reachOf(change);
+    const uint32_t from = reach.from.row;
+    std::optional<uint32_t> until;
+    if (reach.until) until = reach.until->column == 0 ? reach.until->row : reach.until->row + 1;
+    std::vector<Token>& held = tokens.tokens;
+    const auto first =
+        std::partition_point(held.begin(), held.end(), [&](const Token& token) { return token.row < from; });
+    const auto last = until ? std::partition_point(first, held.end(), [&](const Token& token) {
+      return static_cast<int64_t>(token.row) < static_cast<int64_t>(*until) - change.rowDelta;
+    })
+                            : held.end();
+    // Taken before anything kept changes: a request stopped while it runs
+    // leaves what was kept as it was.
+    std::vector<Token> fresh = rowTokens(&document, from, until ? *until - 1 : UINT32_MAX);
+    for (auto later = last; later != held.end(); ++later) {
+      later->row = static_cast<uint32_t>(later->row + change.rowDelta);
+    }
+    const auto at = held.erase(first, last);
+    held.insert(at, fresh.begin(), fresh.end());
+  }
+  tokens.version = document.version();
+  tokens.dialect = workspace.dialectVersion();
+  return &tokens.tokens;
 }
 
 std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, uint32_t firstRow,
                                                 uint32_t lastRow) const {
+  const std::vector<Token> tokens = rowTokens(document, firstRow, lastRow);
+  return encode(tokens.begin(), tokens.end());
+}
+
+std::vector<uint32_t> Highlighter::encode(std::vector<Token>::const_iterator first,
+                                          std::vector<Token>::const_iterator last) {
   std::vector<uint32_t> encoded;
+  encoded.reserve(static_cast<size_t>(last - first) * 5);
+  uint32_t previousLine = 0;
+  uint32_t previousStart = 0;
+  for (auto token = first; token != last; ++token) {
+    if ((token - first) % 1024 == 0) Cancellation::checkpoint();
+    encoded.push_back(token->row - previousLine);
+    encoded.push_back(token->row == previousLine ? token->column - previousStart : token->column);
+    encoded.push_back(token->length);
+    encoded.push_back(token->type);
+    encoded.push_back(0);
+    previousLine = token->row;
+    previousStart = token->column;
+  }
+  return encoded;
+}
+
+std::vector<Highlighter::Token> Highlighter::rowTokens(const KobuDocument* document, uint32_t firstRow,
+                                                       uint32_t lastRow) const {
   const UTF8toUTF16Mapping& mapping = *document->utfMappings;
   const bool whole = firstRow == 0 && lastRow == UINT32_MAX;
 
-  const std::vector<uint32_t> lengths = lineLengths(document->source);
   std::vector<NodeInfo> candidates;
   const auto capture = [&](TSNode node, const std::string& name, TSNode parent) {
     const std::string type = name != "body" ? name
@@ -179,7 +243,7 @@ std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, ui
     if (type.empty()) return true;
     TSPoint end = ts_node_end_point(node);
     // A node at the end of a line, as a title, stops before its CR LF.
-    if (end.row < lengths.size()) end.column = std::min(end.column, lengths[end.row]);
+    end.column = std::min(end.column, document->lineLength(end.row));
     candidates.push_back(NodeInfo{ts_node_start_point(node), end, type});
     return true;
   };
@@ -187,52 +251,49 @@ std::vector<uint32_t> Highlighter::tokensOfRows(const KobuDocument* document, ui
   if (whole) {
     kobuQuery(kobuHighlightQuery).forEach(root, capture);
   } else {
-    kobuQuery(kobuHighlightQuery).forEach(root, TSPoint{firstRow, 0}, TSPoint{lastRow + 1, 0}, capture);
+    const TSPoint end = lastRow == UINT32_MAX ? TSPoint{UINT32_MAX, UINT32_MAX} : TSPoint{lastRow + 1, 0};
+    kobuQuery(kobuHighlightQuery).forEach(root, TSPoint{firstRow, 0}, end, capture);
   }
   for (const std::unique_ptr<MetaContext>& context : document->metaBlocks) {
     const uint32_t lastMetaRow = context->lineOffset + ts_node_end_point(ts_tree_root_node(context->tree.get())).row;
     if (lastMetaRow < firstRow || context->lineOffset > lastRow) continue;
     addCaptures(query(yamlHighlightQuery), context->tree.get(), context->lineOffset, candidates);
   }
-  for (const std::unique_ptr<CommentLine>& line : document->commentLines) {
-    if (line->lineNumber < firstRow || line->lineNumber > lastRow) continue;
+  const auto firstComment =
+      std::partition_point(document->commentLines.begin(), document->commentLines.end(),
+                           [&](const std::unique_ptr<CommentLine>& line) { return line->lineNumber < firstRow; });
+  for (auto line = firstComment; line != document->commentLines.end() && (*line)->lineNumber <= lastRow; ++line) {
     candidates.push_back(
-        NodeInfo{TSPoint{line->lineNumber, 0}, TSPoint{line->lineNumber, line->lineLength}, "comment"});
+        NodeInfo{TSPoint{(*line)->lineNumber, 0}, TSPoint{(*line)->lineNumber, (*line)->lineLength}, "comment"});
   }
 
   // The first candidate for a start position wins: Kobu captures over YAML
   // ones, these over comment lines, and within a query the earlier pattern.
   std::set<std::pair<uint32_t, uint32_t>> seen;
-  std::vector<NodeInfo> tokens;
+  std::vector<NodeInfo> pieces;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (i % 1024 == 1023) Cancellation::checkpoint();
     const NodeInfo& candidate = candidates[i];
     const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);
     if (!seen.emplace(start.row, start.column).second) continue;
-    splitByLine(candidate, lengths, tokens);
+    splitByLine(candidate, *document, pieces);
   }
   // A node that reaches into the rows from outside gives only its pieces in them.
-  std::erase_if(tokens,
-                [&](const NodeInfo& token) { return token.startPoint.row < firstRow || token.startPoint.row > lastRow; });
-  std::stable_sort(tokens.begin(), tokens.end(), [](const NodeInfo& a, const NodeInfo& b) {
+  std::erase_if(pieces,
+                [&](const NodeInfo& piece) { return piece.startPoint.row < firstRow || piece.startPoint.row > lastRow; });
+  std::stable_sort(pieces.begin(), pieces.end(), [](const NodeInfo& a, const NodeInfo& b) {
     return a.startPoint.row != b.startPoint.row ? a.startPoint.row < b.startPoint.row
                                                 : a.startPoint.column < b.startPoint.column;
   });
 
-  uint32_t previousLine = 0;
-  uint32_t previousStart = 0;
-  encoded.reserve(tokens.size() * 5);
-  for (const NodeInfo& token : tokens) {
-    const TSPoint start = mapping.utf8ToUtf16(token.startPoint.row, token.startPoint.column);
-    const TSPoint end = mapping.utf8ToUtf16(token.endPoint.row, token.endPoint.column);
-    const auto type = tokenTypeIndex.find(token.nodeType);
-    encoded.push_back(start.row - previousLine);
-    encoded.push_back(start.row == previousLine ? start.column - previousStart : start.column);
-    encoded.push_back(end.column - start.column);
-    encoded.push_back(type == tokenTypeIndex.end() ? 0 : static_cast<uint32_t>(type->second));
-    encoded.push_back(0);
-    previousLine = start.row;
-    previousStart = start.column;
+  std::vector<Token> tokens;
+  tokens.reserve(pieces.size());
+  for (const NodeInfo& piece : pieces) {
+    const TSPoint start = mapping.utf8ToUtf16(piece.startPoint.row, piece.startPoint.column);
+    const TSPoint end = mapping.utf8ToUtf16(piece.endPoint.row, piece.endPoint.column);
+    const auto type = tokenTypeIndex.find(piece.nodeType);
+    tokens.push_back(Token{start.row, start.column, end.column - start.column,
+                           type == tokenTypeIndex.end() ? 0 : static_cast<uint32_t>(type->second)});
   }
-  return encoded;
+  return tokens;
 }

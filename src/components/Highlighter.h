@@ -10,6 +10,7 @@
 #include "base/Protocol.h"
 #include "components/Component.h"
 
+class IndexedDocument;
 class KobuDocument;
 
 // Semantic tokens of a whole document or of some of its lines: every Kobu
@@ -30,6 +31,16 @@ class Highlighter : public Component {
 
   explicit Highlighter(Workspace& workspace);
 
+  // One token in document rows and UTF-16 columns, its type a place in the legend.
+  struct Token {
+    uint32_t row;
+    uint32_t column;
+    uint32_t length;
+    uint32_t type;
+  };
+
+  // An open document's tokens are kept from request to request, and after
+  // an edit taken again only in the rows of the top-level nodes it reached.
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);
   // The tokens of the lines the range covers, from its start's line to its
   // end's, as the whole document's tokens hold them.
@@ -40,7 +51,8 @@ class Highlighter : public Component {
 
   const QueryTable& getQueryStringByName() const override;
 
-  // The tokens of the rows from firstRow to lastRow, encoded.
+  // The tokens of the rows from firstRow to lastRow, encoded: what the kept
+  // tokens must always equal.
   std::vector<uint32_t> tokensOfRows(const KobuDocument* document, uint32_t firstRow, uint32_t lastRow) const;
 
   static const std::string kobuHighlightQuery;
@@ -51,4 +63,20 @@ class Highlighter : public Component {
   std::vector<std::string> tokenModifiers;
   std::unordered_map<std::string, uint64_t> tokenTypeIndex;
   std::unordered_map<std::string, uint64_t> tokenModifierIndex;
+
+ private:
+  struct Kept {
+    uint64_t version = 0;
+    uint64_t dialect = 0;
+    std::vector<Token> tokens;
+  };
+
+  std::vector<Token> rowTokens(const KobuDocument* document, uint32_t firstRow, uint32_t lastRow) const;
+  static std::vector<uint32_t> encode(std::vector<Token>::const_iterator first, std::vector<Token>::const_iterator last);
+  // The whole document's tokens, brought up to date with its text; null for
+  // a document not open, whose tokens are not kept.
+  const std::vector<Token>* keptTokens(const std::string& uri, const KobuDocument& document);
+
+  // By document key.
+  std::unordered_map<std::string, Kept> kept;
 };

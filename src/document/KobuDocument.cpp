@@ -1,6 +1,7 @@
 #include "document/KobuDocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -18,6 +19,34 @@ KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text,
 
 KobuDocument::~KobuDocument() = default;
 
+void KobuDocument::record(const TextChange& change) {
+  // Documents are loaded on several threads at once.
+  static std::atomic<uint64_t> versions{0};
+  constexpr size_t kept = 64;
+  if (change.whole()) {
+    history.clear();
+  } else {
+    history.emplace_back(currentVersion, change);
+    if (history.size() > kept) history.pop_front();
+  }
+  currentVersion = ++versions;
+}
+
+TextChange KobuDocument::changesSince(uint64_t version) const {
+  if (version == currentVersion) return TextChange::nothing();
+  const auto from = std::find_if(history.begin(), history.end(), [&](const auto& entry) { return entry.first == version; });
+  if (from == history.end()) return TextChange::everything();
+  TextChange change = from->second;
+  for (auto next = std::next(from); next != history.end(); ++next) change = change.then(next->second);
+  return change;
+}
+
+TSPoint KobuDocument::pointOf(uint32_t byte) const {
+  byte = std::min(byte, static_cast<uint32_t>(source.size()));
+  const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), byte);
+  return TSPoint{static_cast<uint32_t>(after - lineStarts.begin() - 1), byte - *std::prev(after)};
+}
+
 void KobuDocument::updateSource(std::string& text, Parser& parser) {
   TSTreePtr parsed;
   try {
@@ -33,6 +62,7 @@ void KobuDocument::updateSource(std::string& text, Parser& parser) {
       stoppedText = source;
     }
     parse(parser);
+    record(TextChange::everything());
     return;
   }
   // Until the text and its meta blocks are read, a cancelled request leaves
@@ -53,6 +83,39 @@ void KobuDocument::updateSource(std::string& text, Parser& parser) {
   updateComments();
   utfMappings->buildMappings(source);
   findLineStarts();
+  record(TextChange::everything());
+}
+
+uint32_t KobuDocument::lineLength(uint32_t row) const {
+  if (row >= lineStarts.size()) return 0;
+  const bool last = row + 1 == lineStarts.size();
+  size_t end = last ? source.size() : lineStarts[row + 1] - 1;
+  if (end > lineStarts[row] && source[end - 1] == '\r') --end;
+  return static_cast<uint32_t>(end - lineStarts[row]);
+}
+
+KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
+  const auto before = [](TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); };
+  Reach reach;
+  reach.from = pointOf(change.start);
+  const uint32_t lastRow = pointOf(change.end).row;
+  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree.get()));
+  // The first node that ends at or after the change's start.
+  bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
+                                : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
+  for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_end_byte(node) < change.start) continue;
+    const TSPoint start = ts_node_start_point(node);
+    if (ts_node_start_byte(node) > change.end && start.row > lastRow) {
+      reach.until = start;
+      break;
+    }
+    if (reach.nodes.empty() && before(start, reach.from)) reach.from = start;
+    reach.nodes.push_back(node);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return reach;
 }
 
 void KobuDocument::findLineStarts() {
@@ -114,6 +177,7 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
       starts.push_back(static_cast<uint32_t>(at + 1));
     }
     for (const TextEdit& edit : edits) replaceText(text, starts, locate(text, starts, edit));
+    // updateSource records the change as whole.
     updateSource(text, parser);
     return;
   }
@@ -138,6 +202,8 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
   // The bytes of the new text that an edit touched, ends included.
   uint32_t low = UINT32_MAX;
   uint32_t high = 0;
+  int64_t byteDelta = 0;
+  int64_t rowsDelta = 0;
   for (const ByteEdit& edit : located) {
     const uint32_t newLength = static_cast<uint32_t>(edit.text->size());
     const int64_t delta = static_cast<int64_t>(newLength) - (edit.oldEnd - edit.start);
@@ -151,6 +217,8 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
                                                                  ? edit.startPoint.column + newLength
                                                                  : static_cast<uint32_t>(newLength - lastBreak - 1)};
     const int64_t rowDelta = static_cast<int64_t>(newEndPoint.row) - edit.oldEndPoint.row;
+    byteDelta += delta;
+    rowsDelta += rowDelta;
     if (low <= high) {
       if (low > edit.oldEnd) low = static_cast<uint32_t>(low + delta);
       else if (low > edit.start) low = edit.start;
@@ -170,7 +238,10 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
     replaceCommentLines(edit.startPoint.row, edit.oldEndPoint.row, newEndPoint.row);
     moveMetas(edit, delta, rowDelta, low, high);
   }
-  if (!hasSyntax()) return;
+  if (!hasSyntax()) {
+    record(TextChange::everything());
+    return;
+  }
 
   TSTreePtr reparsed;
   try {
@@ -185,6 +256,7 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
     utfMappings->buildMappings(source);
     findLineStarts();
     stoppedParse = true;
+    record(TextChange::everything());
     return;
   }
   uint32_t count = 0;
@@ -220,6 +292,7 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
   }
   while (next != fresh.end()) merged.push_back(std::move(*next++));
   metaBlocks = std::move(merged);
+  record(TextChange::span(low, high, byteDelta, rowsDelta));
 }
 
 void KobuDocument::moveMetas(const ByteEdit& edit, int64_t delta, int64_t rowDelta, uint32_t& low,
@@ -265,6 +338,7 @@ void KobuDocument::parse(Parser& parser) {
   metaBlocks = parser.parseMetas(parsed.get(), source);
   tree = std::move(parsed);
   updateComments();
+  record(TextChange::everything());
 }
 
 void KobuDocument::dropSyntax() {

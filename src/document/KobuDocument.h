@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "base/TSHandles.h"
 #include "document/CommentLine.h"
 #include "document/MetaContext.h"
+#include "document/TextChange.h"
 #include "document/UTF8toUTF16Mapping.h"
 
 class Parser;
@@ -46,6 +48,39 @@ class KobuDocument {
   void applyEdits(const std::vector<TextEdit>& edits, Parser& parser);
   // Whether the last text given was too broken to parse.
   bool parseStopped() const { return stoppedParse; }
+
+  // Names the state of the text and its syntax: every update that changes
+  // them gives a new version, never one another document had.
+  uint64_t version() const { return currentVersion; }
+  // What changed from the version to now: nothing when it is the current
+  // one, everything when it is too old or another document's, or when the
+  // text was replaced whole, its parse stopped, or its syntax parsed again
+  // after being dropped.
+  TextChange changesSince(uint64_t version) const;
+  // The row and byte column of a byte of the text; past its end, of its end.
+  TSPoint pointOf(uint32_t byte) const;
+  // The bytes of the row's content, without its line break (LF or CR LF);
+  // 0 past the last row.
+  uint32_t lineLength(uint32_t row) const;
+  // The number of rows, and the byte where one starts.
+  uint32_t rowCount() const { return static_cast<uint32_t>(lineStarts.size()); }
+  uint32_t lineStart(uint32_t row) const { return lineStarts.at(row); }
+
+  // The top-level nodes of the syntax (includes and document parts, one
+  // after another) that a span of change reaches, ends included: what is
+  // read again of the syntax after the change. Before `from`, text and
+  // syntax are as they were; from `until` on, they are the old ones moved by
+  // the change's rows, columns kept.
+  struct Reach {
+    // Where the first node starts, or the change when that is earlier.
+    TSPoint from{0, 0};
+    // Where the first node after them starts, on a row after the change's;
+    // none when they reach the end of the text.
+    std::optional<TSPoint> until;
+    std::vector<TSNode> nodes;
+  };
+  // The change must be a span of the syntax's text.
+  Reach reachOf(const TextChange& change) const;
 
   bool hasSyntax() const { return tree != nullptr; }
   // Parses the text again when the syntax was dropped.
@@ -106,6 +141,7 @@ class KobuDocument {
   // low to high over where they lay.
   void moveMetas(const ByteEdit& edit, int64_t delta, int64_t rowDelta, uint32_t& low, uint32_t& high);
   void findLineStarts();
+  void record(const TextChange& change);
 
   // The byte where each row starts.
   std::vector<uint32_t> lineStarts;
@@ -113,4 +149,7 @@ class KobuDocument {
   // The writer's text while it is too broken to parse: edits apply to it,
   // and each edited text is tried again whole.
   std::string stoppedText;
+  uint64_t currentVersion = 0;
+  // The last few changes, each with the version it started from.
+  std::deque<std::pair<uint64_t, TextChange>> history;
 };

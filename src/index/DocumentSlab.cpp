@@ -6,6 +6,7 @@
 
 #include "base/utils.h"
 #include "document/KobuDocument.h"
+#include "document/TextChange.h"
 
 extern "C" const TSLanguage* tree_sitter_kobu();
 extern "C" const TSLanguage* tree_sitter_yaml();
@@ -78,11 +79,14 @@ bool isStructure(TSNode node) {
 // Collects the sites of the Kobu tree in one walk, in document order.
 class Collector {
  public:
-  Collector(const KobuDocument& document, DocumentSlab& slab) : document(document), slab(slab) {}
+  // The meta blocks of the walk are the document's from metaBase on.
+  Collector(const KobuDocument& document, DocumentSlab& slab, size_t metaBase = 0)
+      : document(document), slab(slab), metaBase(metaBase) {}
 
-  void walk() {
+  // The node and everything under it.
+  void walk(TSNode from) {
     std::vector<TSNode> ancestors;
-    TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(document.tree.get()));
+    TSTreeCursor cursor = ts_tree_cursor_new(from);
     for (;;) {
       const TSNode node = ts_tree_cursor_current_node(&cursor);
       visit(node, ancestors.empty() ? TSNode{} : ancestors.back());
@@ -166,7 +170,7 @@ class Collector {
 
   void addMetaBlock(TSNode node, TSNode parent) {
     // Meta contexts are made by the same walk order, one per meta_block node.
-    const MetaContext& context = *document.metaBlocks.at(slab.metaBlocks.size());
+    const MetaContext& context = *document.metaBlocks.at(metaBase + slab.metaBlocks.size());
     MetaBlockSite& site = slab.metaBlocks.emplace_back();
     site.start = ts_node_start_point(node);
     site.end = ts_node_end_point(node);
@@ -215,12 +219,176 @@ class Collector {
 
   const KobuDocument& document;
   DocumentSlab& slab;
+  const size_t metaBase;
   TSNode lastStructureNode{};
 };
 
+void moveRows(TSPoint& point, int64_t rows) { point.row = static_cast<uint32_t>(point.row + rows); }
+
+void moveRows(Range& range, int64_t rows) {
+  range.start.line = static_cast<uint32_t>(range.start.line + rows);
+  range.end.line = static_cast<uint32_t>(range.end.line + rows);
+}
+
+void moveRows(StructureSite& site, int64_t rows) {
+  moveRows(site.range, rows);
+  moveRows(site.headerRange, rows);
+}
+
+void moveRows(MetaBlockSite& site, int64_t rows) {
+  moveRows(site.start, rows);
+  moveRows(site.end, rows);
+  site.firstRow = static_cast<uint32_t>(site.firstRow + rows);
+  site.lastRow = static_cast<uint32_t>(site.lastRow + rows);
+}
+
+void moveRows(FieldSite& site, int64_t rows) {
+  moveRows(site.start, rows);
+  moveRows(site.end, rows);
+  moveRows(site.valueRange, rows);
+}
+
+void moveRows(InlineSite& site, int64_t rows) {
+  moveRows(site.start, rows);
+  moveRows(site.end, rows);
+  moveRows(site.valueRange, rows);
+}
+
+void moveRows(IncludeSite& site, int64_t rows) {
+  moveRows(site.start, rows);
+  moveRows(site.end, rows);
+  moveRows(site.range, rows);
+}
+
+// Removes the span's records, moves those after it by the rows, and puts the
+// piece's in their place; adjust fixes the indices of every record kept
+// after the span or added, told which.
+template <typename Site, typename Adjust>
+void splice(std::vector<Site>& sites, const DocumentSlab::Patch::Span& span, std::vector<Site>& added,
+            int64_t rows, Adjust adjust) {
+  const auto first = sites.begin() + span.first;
+  const auto last = first + span.removed;
+  for (auto later = last; later != sites.end(); ++later) {
+    adjust(*later, false);
+    if (rows != 0) moveRows(*later, rows);
+  }
+  for (Site& site : added) adjust(site, true);
+  if (added.size() == span.removed) {
+    std::move(added.begin(), added.end(), first);
+    return;
+  }
+  const auto at = sites.erase(first, last);
+  sites.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+bool before(const Position& a, const Position& b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+// The records of a list from the one at `low` up to the one at `high`, by
+// where they start: records lie in document order, the ones of one top-level
+// node together.
+template <typename Site, typename Start, typename At>
+DocumentSlab::Patch::Span spanOf(const std::vector<Site>& sites, Start start, const At& low,
+                                 const std::optional<At>& high) {
+  const auto first =
+      std::partition_point(sites.begin(), sites.end(), [&](const Site& site) { return before(start(site), low); });
+  const auto last = high ? std::partition_point(first, sites.end(),
+                                                [&](const Site& site) { return before(start(site), *high); })
+                         : sites.end();
+  return DocumentSlab::Patch::Span{static_cast<uint32_t>(first - sites.begin()), static_cast<uint32_t>(last - first)};
+}
+
 }  // namespace
 
-DocumentSlab::DocumentSlab(const KobuDocument& document) { Collector(document, *this).walk(); }
+DocumentSlab::DocumentSlab(const KobuDocument& document) {
+  Collector(document, *this).walk(ts_tree_root_node(document.tree.get()));
+}
+
+bool DocumentSlab::Patch::keepsPlaces() const {
+  return !whole && piece->fields.size() == fields.removed && piece->inlines.size() == inlines.removed &&
+         piece->includes.size() == includes.removed;
+}
+
+DocumentSlab::Patch DocumentSlab::patchFor(const KobuDocument& document, const TextChange& change) const {
+  Patch patch;
+  patch.piece = std::make_unique<DocumentSlab>();
+  if (change.empty()) return patch;
+  if (change.whole()) {
+    patch.whole = true;
+    *patch.piece = DocumentSlab(document);
+    patch.structures.removed = static_cast<uint32_t>(structures.size());
+    patch.metaBlocks.removed = static_cast<uint32_t>(metaBlocks.size());
+    patch.fields.removed = static_cast<uint32_t>(fields.size());
+    patch.inlines.removed = static_cast<uint32_t>(inlines.size());
+    patch.includes.removed = static_cast<uint32_t>(includes.size());
+    return patch;
+  }
+
+  const KobuDocument::Reach reach = document.reachOf(change);
+  const TSPoint from = reach.from;
+  const std::optional<TSPoint>& until = reach.until;
+
+  // The old records from `from` up to `until` as it stood before the change.
+  std::optional<TSPoint> oldUntil;
+  if (until) oldUntil = TSPoint{static_cast<uint32_t>(until->row - change.rowDelta), until->column};
+  const auto pointStart = [](const auto& site) { return site.start; };
+  patch.metaBlocks = spanOf(metaBlocks, pointStart, from, oldUntil);
+  patch.fields = spanOf(fields, pointStart, from, oldUntil);
+  patch.inlines = spanOf(inlines, pointStart, from, oldUntil);
+  patch.includes = spanOf(includes, pointStart, from, oldUntil);
+  // Structures start in UTF-16 columns; the rows of both ends hold the same
+  // text before the ends as before the change.
+  const auto utf16 = [&](TSPoint point, uint32_t row) {
+    return Position(row, document.utfMappings->utf8ToUtf16(point.row, point.column).column);
+  };
+  std::optional<Position> oldUntil16;
+  if (until) oldUntil16 = utf16(*until, oldUntil->row);
+  patch.structures = spanOf(
+      structures, [](const StructureSite& site) { return site.range.start; }, utf16(from, from.row), oldUntil16);
+
+  Collector collector(document, *patch.piece, patch.metaBlocks.first);
+  for (const TSNode node : reach.nodes) collector.walk(node);
+  patch.rowDelta = change.rowDelta;
+  return patch;
+}
+
+void DocumentSlab::apply(Patch patch) {
+  DocumentSlab& piece = *patch.piece;
+  if (patch.whole) {
+    *this = std::move(piece);
+    return;
+  }
+  const auto shift = [](uint32_t& index, const Patch::Span& span, size_t added, uint32_t none) {
+    if (index == none) return;
+    index = static_cast<uint32_t>(index + static_cast<int64_t>(added) - span.removed);
+  };
+  const size_t addedStructures = piece.structures.size();
+  const size_t addedMetaBlocks = piece.metaBlocks.size();
+  const size_t addedFields = piece.fields.size();
+  splice(structures, patch.structures, piece.structures, patch.rowDelta, [&](StructureSite& site, bool added) {
+    if (site.metaBlock == StructureSite::noMetaBlock) return;
+    if (added) site.metaBlock += patch.metaBlocks.first;
+    else shift(site.metaBlock, patch.metaBlocks, addedMetaBlocks, StructureSite::noMetaBlock);
+  });
+  splice(metaBlocks, patch.metaBlocks, piece.metaBlocks, patch.rowDelta, [&](MetaBlockSite& site, bool added) {
+    if (added) {
+      if (site.structure != MetaBlockSite::noStructure) site.structure += patch.structures.first;
+      site.firstField += patch.fields.first;
+      site.endField += patch.fields.first;
+    } else {
+      shift(site.structure, patch.structures, addedStructures, MetaBlockSite::noStructure);
+      shift(site.firstField, patch.fields, addedFields, UINT32_MAX);
+      shift(site.endField, patch.fields, addedFields, UINT32_MAX);
+    }
+  });
+  splice(fields, patch.fields, piece.fields, patch.rowDelta, [&](FieldSite& site, bool added) {
+    if (added) site.metaBlock += patch.metaBlocks.first;
+    else shift(site.metaBlock, patch.metaBlocks, addedMetaBlocks, UINT32_MAX);
+  });
+  splice(inlines, patch.inlines, piece.inlines, patch.rowDelta, [](InlineSite&, bool) {});
+  splice(includes, patch.includes, piece.includes, patch.rowDelta, [](IncludeSite&, bool) {});
+}
 
 const IncludeSite* DocumentSlab::includeAt(TSPoint point) const { return siteAt(includes, point); }
 

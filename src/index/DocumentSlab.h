@@ -2,6 +2,8 @@
 
 #include <tree_sitter/api.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "index/FieldSite.h"
@@ -11,6 +13,7 @@
 #include "index/StructureSite.h"
 
 class KobuDocument;
+class TextChange;
 
 // Everything one document contributes to the project index, taken from its
 // syntax once per text and kept when the syntax is not: the structures, meta
@@ -25,6 +28,30 @@ class DocumentSlab {
   DocumentSlab() = default;
   // The document must hold its syntax.
   explicit DocumentSlab(const KobuDocument& document);
+
+  // What brings a slab up to date after a change of its document: in each
+  // list, the records [first, first + removed) give way to those of the
+  // piece, and the records after them move by rowDelta rows. Only the
+  // top-level nodes of the syntax that the change reaches are walked again.
+  struct Patch {
+    struct Span {
+      uint32_t first = 0;
+      uint32_t removed = 0;
+    };
+    // Whether the piece is the whole slab again.
+    bool whole = false;
+    Span structures, metaBlocks, fields, inlines, includes;
+    std::unique_ptr<DocumentSlab> piece;
+    int64_t rowDelta = 0;
+
+    // Whether every record outside the spans keeps its place in its list:
+    // the places the index holds of them stay right.
+    bool keepsPlaces() const;
+  };
+  // The document must hold its syntax; the change is what it saw since this
+  // slab was taken from it.
+  Patch patchFor(const KobuDocument& document, const TextChange& change) const;
+  void apply(Patch patch);
 
   const IncludeSite* includeAt(TSPoint point) const;
   const InlineSite* inlineAt(TSPoint point) const;

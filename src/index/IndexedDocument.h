@@ -35,6 +35,11 @@ class IndexedDocument {
   // Takes the slab again from the syntax, after the text was edited in place;
   // the syntax must be there.
   void updateSlab();
+  // The same in two steps, so that an index reads the records the patch
+  // replaces before it applies and the records it adds after: only the
+  // top-level nodes of the syntax that the edits reached are read again.
+  DocumentSlab::Patch slabPatch() const;
+  void applySlabPatch(DocumentSlab::Patch patch);
   // Takes the other document's text, syntax and slab; the path stays.
   void takeContentOf(IndexedDocument& other);
   // The same content under another path.
@@ -47,9 +52,12 @@ class IndexedDocument {
  private:
   // Names the document after its path and resolves its includes from there.
   void name();
+  void resolve(IncludeSite& include) const;
 
   std::unique_ptr<KobuDocument> text;
   DocumentSlab contributed;
+  // The version of the text the slab was taken from.
+  uint64_t slabVersion = 0;
   std::string fileUri;
   std::string order;
 };

@@ -24,6 +24,25 @@ const typename Map::mapped_type* find(const Map& map, const typename Map::key_ty
   return found == map.end() ? nullptr : &found->second;
 }
 
+// Puts the ordinal among the document's postings in order.
+template <typename Sites>
+void post(Sites& sites, const IndexedDocument* document, uint32_t ordinal) {
+  std::vector<uint32_t>& ordinals = sites[document];
+  ordinals.insert(std::upper_bound(ordinals.begin(), ordinals.end(), ordinal), ordinal);
+}
+
+// Takes the ordinal out of the document's postings; returns whether none are left.
+template <typename Sites>
+bool unpost(Sites& sites, const IndexedDocument* document, uint32_t ordinal) {
+  const auto found = sites.find(document);
+  if (found == sites.end()) return sites.empty();
+  std::vector<uint32_t>& ordinals = found->second;
+  const auto at = std::lower_bound(ordinals.begin(), ordinals.end(), ordinal);
+  if (at != ordinals.end() && *at == ordinal) ordinals.erase(at);
+  if (ordinals.empty()) sites.erase(found);
+  return sites.empty();
+}
+
 }  // namespace
 
 ProjectIndex::ProjectIndex(const DialectManager& dialect) : dialect(dialect) {}
@@ -90,6 +109,82 @@ void ProjectIndex::erase(const IndexedDocument& document) {
 bool ProjectIndex::contains(const IndexedDocument& document) const {
   const auto found = held.find(&document);
   return found != held.end() && *found == &document;
+}
+
+void ProjectIndex::add(const IndexedDocument& document, uint32_t ordinal) {
+  const DocumentSlab& slab = document.slab();
+  if ((ordinal & inlineSite) != 0) {
+    const InlineSite& site = slab.inlines[ordinal & ~inlineSite];
+    if (!site.hasValue) return;
+    for (const std::string& metaKey : dialect.getReferencedMetaKeys(site.typeName)) {
+      post(used[metaKey][site.value], &document, ordinal);
+    }
+    return;
+  }
+  const FieldSite& field = slab.fields[ordinal];
+  if (dialect.isReferencedMetaKey(field.key)) {
+    Declared& declarations = declared[field.key];
+    post(declarations.all, &document, ordinal);
+    post(declarations.byValue[field.value], &document, ordinal);
+  }
+  for (const std::string& metaKey : dialect.getReferencedMetaKeys(field.key)) {
+    post(used[metaKey][field.value], &document, ordinal);
+  }
+}
+
+void ProjectIndex::remove(const IndexedDocument& document, uint32_t ordinal) {
+  const auto removeUse = [&](const std::string& metaKey, const std::string& value) {
+    const auto byKey = used.find(metaKey);
+    if (byKey == used.end()) return;
+    const auto byValue = byKey->second.find(value);
+    if (byValue == byKey->second.end()) return;
+    if (unpost(byValue->second, &document, ordinal)) byKey->second.erase(byValue);
+    if (byKey->second.empty()) used.erase(byKey);
+  };
+  const DocumentSlab& slab = document.slab();
+  if ((ordinal & inlineSite) != 0) {
+    const InlineSite& site = slab.inlines[ordinal & ~inlineSite];
+    if (!site.hasValue) return;
+    for (const std::string& metaKey : dialect.getReferencedMetaKeys(site.typeName)) removeUse(metaKey, site.value);
+    return;
+  }
+  const FieldSite& field = slab.fields[ordinal];
+  if (const auto byKey = declared.find(field.key); byKey != declared.end()) {
+    unpost(byKey->second.all, &document, ordinal);
+    if (const auto byValue = byKey->second.byValue.find(field.value); byValue != byKey->second.byValue.end()) {
+      if (unpost(byValue->second, &document, ordinal)) byKey->second.byValue.erase(byValue);
+    }
+    if (byKey->second.all.empty()) declared.erase(byKey);
+  }
+  for (const std::string& metaKey : dialect.getReferencedMetaKeys(field.key)) removeUse(metaKey, field.value);
+}
+
+void ProjectIndex::eraseSites(const IndexedDocument& document, const DocumentSlab::Patch::Span& fields,
+                  const DocumentSlab::Patch::Span& inlines, const DocumentSlab::Patch::Span& includes) {
+  if (!contains(document)) return;
+  const DocumentSlab& slab = document.slab();
+  for (uint32_t i = fields.first; i < fields.first + fields.removed; ++i) remove(document, i);
+  for (uint32_t i = inlines.first; i < inlines.first + inlines.removed; ++i) {
+    remove(document, i | inlineSite);
+  }
+  for (uint32_t i = includes.first; i < includes.first + includes.removed; ++i) {
+    if (const auto byPath = included.find(slab.includes[i].target); byPath != included.end()) {
+      if (unpost(byPath->second, &document, i)) included.erase(byPath);
+    }
+  }
+}
+
+void ProjectIndex::insertSites(const IndexedDocument& document, const DocumentSlab::Patch::Span& fields,
+                  const DocumentSlab::Patch::Span& inlines, const DocumentSlab::Patch::Span& includes) {
+  if (!contains(document)) return;
+  const DocumentSlab& slab = document.slab();
+  for (uint32_t i = fields.first; i < fields.first + fields.removed; ++i) add(document, i);
+  for (uint32_t i = inlines.first; i < inlines.first + inlines.removed; ++i) {
+    add(document, i | inlineSite);
+  }
+  for (uint32_t i = includes.first; i < includes.first + includes.removed; ++i) {
+    post(included[slab.includes[i].target], &document, i);
+  }
 }
 
 void ProjectIndex::reindex() {

@@ -34,6 +34,15 @@ class ProjectIndex {
   void insert(const IndexedDocument& document);
   void erase(const IndexedDocument& document);
   bool contains(const IndexedDocument& document) const;
+  // A held document's slab changing by a patch that keeps the places of its
+  // other records: eraseSites takes out the entries of the records in the
+  // patch's spans, before it is applied, and insertSites puts in those of
+  // the records that replaced them, after. Cheaper than erase and insert by
+  // what the rest of the slab holds.
+  void eraseSites(const IndexedDocument& document, const DocumentSlab::Patch::Span& fields,
+                  const DocumentSlab::Patch::Span& inlines, const DocumentSlab::Patch::Span& includes);
+  void insertSites(const IndexedDocument& document, const DocumentSlab::Patch::Span& fields,
+                  const DocumentSlab::Patch::Span& inlines, const DocumentSlab::Patch::Span& includes);
   // Reads every document's slab again, through the dialect as it now is.
   void reindex();
 
@@ -67,6 +76,10 @@ class ProjectIndex {
   };
 
   static bool matches(const Reference& reference, const Declaration& declaration);
+
+  // The entries of one record, its ordinal kept in order among the document's.
+  void add(const IndexedDocument& document, uint32_t ordinal);
+  void remove(const IndexedDocument& document, uint32_t ordinal);
 
   const DialectManager& dialect;
   Documents held;

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 void Workspace::setDialect(const std::string& path) {
   dialectManager.loadDialect(path);
+  ++dialectLoads;
   for (const auto& project : projects) project->index().reindex();
 }
 
@@ -130,9 +131,20 @@ void Workspace::documentDidEdit(const std::string& uri, const std::vector<TextEd
   text.applyEdits(edits, parser);
   // The indexes read the old slab to take the document's entries out.
   const std::vector<KobuProject*> holders = projectsHolding(*document);
-  for (KobuProject* project : holders) project->index().erase(*document);
-  document->updateSlab();
-  for (KobuProject* project : holders) project->index().insert(*document);
+  DocumentSlab::Patch patch = document->slabPatch();
+  const bool inPlace = patch.keepsPlaces();
+  const DocumentSlab::Patch::Span fields = patch.fields;
+  const DocumentSlab::Patch::Span inlines = patch.inlines;
+  const DocumentSlab::Patch::Span includes = patch.includes;
+  for (KobuProject* project : holders) {
+    if (inPlace) project->index().eraseSites(*document, fields, inlines, includes);
+    else project->index().erase(*document);
+  }
+  document->applySlabPatch(std::move(patch));
+  for (KobuProject* project : holders) {
+    if (inPlace) project->index().insertSites(*document, fields, inlines, includes);
+    else project->index().insert(*document);
+  }
   document->open = true;
 }
 

@@ -33,6 +33,9 @@ class Workspace {
   // failure leaves the dialect and the documents as they were.
   void setDialect(const std::string& path);
   const DialectManager& dialect() const { return dialectManager; }
+  // Counts the dialects loaded: what is kept from a dialect is read again
+  // when it changes.
+  uint64_t dialectVersion() const { return dialectLoads; }
 
   // Loads every project under the root. Loading a root again replaces what
   // its earlier load made; another root is added beside it. What cannot be
@@ -132,6 +135,7 @@ class Workspace {
   void keepSyntaxOf(const IndexedDocument& document);
 
   DialectManager dialectManager;
+  uint64_t dialectLoads = 0;
   // Parses on the host's thread.
   Parser parser;
   std::unordered_map<std::string, std::unique_ptr<IndexedDocument>> documents;

@@ -110,17 +110,20 @@ def many_sections(count: int) -> str:
 
 @asynchronous
 async def test_a_request_cancelled_while_it_runs_stops_and_the_next_is_answered_at_once(kobu, project):
-    main, big = project.uri("main.kob"), project.uri("big.kob")
+    main, big, twin = project.uri("main.kob"), project.uri("big.kob"), project.uri("twin.kob")
     async with raw_serve(kobu.path, project.root) as session:
         await session.initialize(project.root)
+        # An open document keeps its tokens once coloured: the request timed
+        # alone and the one cancelled each colour a document of their own.
         await session.open(big, many_sections(40_000))
+        await session.open(twin, many_sections(40_000))
         sent = session.loop_time()
         assert outcome(await session.request("alone", "textDocument/semanticTokens/full",
                                              {"textDocument": {"uri": big}})) == RESULT
         alone = session.loop_time() - sent
 
         started = session.loop_time()
-        session.send(tokens("long", big))
+        session.send(tokens("long", twin))
         # Requests that need no engine (a document that is no file) probe the
         # reader while the engine colours the large document; once it has
         # surely started, the tokens are cancelled and a request queued behind.

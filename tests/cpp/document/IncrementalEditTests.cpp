@@ -13,8 +13,10 @@
 
 #include "GeneratedEdits.h"
 #include "GeneratedText.h"
+#include "SlabText.h"
 #include "TestFiles.h"
 #include "document/KobuDocument.h"
+#include "document/TextChange.h"
 #include "index/DocumentSlab.h"
 
 namespace {
@@ -96,6 +98,31 @@ TEST(IncrementalEditTest, RandomEditSequencesGiveWhatAFreshParseGives) {
   }
 }
 
+// A slab patched after the edits, now after each and now after several,
+// holds what one taken whole from the same syntax holds; the edits replace,
+// delete and copy whole lines too: parts, meta blocks and includes.
+TEST(IncrementalEditTest, PatchedSlabsHoldWhatWholeOnesHold) {
+  for (unsigned seed = 0; seed < 12; ++seed) {
+    GeneratedText generated(seed);
+    GeneratedEdits edits(seed, true);
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += generated.document({"other.kob"});
+    auto document = documentFromText(text);
+    DocumentSlab slab(*document);
+    uint64_t slabVersion = document->version();
+    for (int step = 0; step < 60; ++step) {
+      std::vector<TextEdit> batch{edits.next(text)};
+      if (step % 7 == 0) batch.push_back(edits.next(text));
+      document->applyEdits(batch, testParser());
+      if (step % 3 == 1) continue;
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      slab.apply(slab.patchFor(*document, document->changesSince(slabVersion)));
+      slabVersion = document->version();
+      ASSERT_EQ(slabString(slab), slabString(DocumentSlab(*document)));
+    }
+  }
+}
+
 TEST(IncrementalEditTest, EditsApplyInOrderAgainstTheTextTheEarlierOnesLeft) {
   const struct {
     const char* name;
@@ -148,6 +175,40 @@ TEST(IncrementalEditTest, AnEditOutsideTheTextChangesNothing) {
                                       testParser()),
                  std::out_of_range);
     Snapshot(*document).expectEqual(before);
+  }
+}
+
+// Changes composed in turn span what each of them spans, moved by the later ones.
+TEST(IncrementalEditTest, ChangesComposeAsOne) {
+  const struct {
+    const char* name;
+    TextChange first;
+    TextChange later;
+    bool whole;
+    uint32_t start;
+    uint32_t end;
+    int64_t byteDelta;
+    int64_t rowDelta;
+  } cases[] = {
+      {"the later one after", TextChange::span(10, 12, 2, 0), TextChange::span(30, 31, -4, -1), false, 10, 31, -2, -1},
+      {"the later one before moves the first",
+       TextChange::span(30, 35, 5, 1), TextChange::span(2, 6, 3, 0), false, 2, 38, 8, 1},
+      {"the later one inside", TextChange::span(10, 20, 10, 0), TextChange::span(12, 14, 1, 0), false, 10, 21, 11, 0},
+      {"the later one deletes across the end",
+       TextChange::span(10, 20, 0, 0), TextChange::span(15, 15, -10, -2), false, 10, 15, -10, -2},
+      {"nothing first", TextChange::nothing(), TextChange::span(3, 4, 1, 0), false, 3, 4, 1, 0},
+      {"nothing later", TextChange::span(3, 4, 1, 0), TextChange::nothing(), false, 3, 4, 1, 0},
+      {"a whole one", TextChange::span(3, 4, 1, 0), TextChange::everything(), true, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextChange both = c.first.then(c.later);
+    EXPECT_EQ(both.whole(), c.whole);
+    if (c.whole) continue;
+    EXPECT_EQ(both.start, c.start);
+    EXPECT_EQ(both.end, c.end);
+    EXPECT_EQ(both.byteDelta, c.byteDelta);
+    EXPECT_EQ(both.rowDelta, c.rowDelta);
   }
 }
 

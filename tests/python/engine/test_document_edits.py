@@ -52,6 +52,10 @@ INSERTIONS = ["x", " ", "\n", "\n\n", "\r\n", "  ", '"', '"q"#', "@", ".", ":", 
               '"open', "\t", "-", '"it"@fig', "Sec", "\n   "]
 
 
+TOKEN_TYPES = ["keyword", "string", "type", "namespace", "macro", "variable", "number", "property", "enum",
+               "comment", "modifier", "operator"]
+
+
 def position_of(text: str, index: int) -> kobuan.Position:
     line = text.count("\n", 0, index)
     start = text.rfind("\n", 0, index) + 1
@@ -67,12 +71,45 @@ def boundary(text: str, index: int) -> int:
     return index
 
 
+# Whole lines that replace others: parts, meta blocks and includes.
+WHOLE_LINES = [".Section Moved\n  label: moved\n\nText .ref:ch-a.\n\n", ".include other.kob\n",
+               "\n.include missing.kob\n\n", "  label: again\n  see: fig\n", "\n\n",
+               ".Chapter Two\n\n.Section Inside\n  label: inside\n\nBody .ref:inside.\n\n\n"]
+
+
+def line_start(text: str, index: int) -> int:
+    return text.rfind("\n", 0, index) + 1
+
+
+def lines_after(text: str, start: int, count: int) -> int:
+    end = start
+    for _ in range(count):
+        if end >= len(text):
+            break
+        found = text.find("\n", end)
+        end = len(text) if found < 0 else found + 1
+    return end
+
+
 def random_edit(rng: random.Random, text: str) -> tuple[kobuan.TextEdit, str]:
     start = boundary(text, rng.randrange(len(text) + 1))
     end = start
     if rng.random() < 0.45:
         end = boundary(text, start + rng.randrange(4 if rng.random() < 0.8 else 40))
     inserted = "" if end > start and rng.random() < 0.35 else rng.choice(INSERTIONS)
+    if rng.random() < 0.12:
+        # Whole lines deleted, replaced or copied from elsewhere: edits
+        # across the boundaries of parts.
+        start = line_start(text, start)
+        end = lines_after(text, start, rng.randrange(1, 13))
+        choice = rng.random()
+        if choice < 0.5:
+            inserted = ""
+        elif choice < 0.75:
+            inserted = rng.choice(WHOLE_LINES)
+        else:
+            copied = line_start(text, rng.randrange(len(text) + 1))
+            inserted = text[copied:lines_after(text, copied, rng.randrange(1, 5))]
     edit = kobuan.TextEdit(kobuan.Range(position_of(text, start), position_of(text, end)), inserted)
     return edit, text[:start] + inserted + text[end:]
 
@@ -87,6 +124,7 @@ def positions(text: str, step: int):
 def answers(analyzer, uri: str, text: str, every: int):
     """Everything the engine answers on one document, in plain values."""
     identifier = kobuan.TextDocumentIdentifier(uri)
+    lines = text.count("\n") + 1
 
     folder = uri.rsplit("/", 1)[0] + "/"
 
@@ -98,11 +136,17 @@ def answers(analyzer, uri: str, text: str, every: int):
     result = {
         "diagnostics": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character,
                          d.message) for d in analyzer.diagnose(identifier)],
+        "checks": [(d.range.start.line, d.range.start.character, d.range.end.line, d.range.end.character, d.code,
+                    d.message) for d in analyzer.check(identifier)],
         "tokens": list(analyzer.semantic_tokens(identifier)),
+        # Lines at the start, in the middle, past the end, and all of them.
+        "token ranges": [list(analyzer.semantic_tokens_range(identifier, kobuan.Range(kobuan.Position(first, 0),
+                                                                                     kobuan.Position(last, 0))))
+                         for first, last in [(0, 2), (lines // 3, lines // 2), (lines - 1, lines + 5), (0, lines)]],
         "folding": [(f.start_line, f.start_character, f.end_line, f.end_character)
                     for f in analyzer.folding_ranges(identifier)],
     }
-    for position in positions(text, every):
+    for position in positions(text, every) if every else []:
         at = (position.line, position.character)
         try:
             result[("definition", at)] = location(analyzer.go_to_definition(kobuan.DefinitionParams(identifier,
@@ -122,6 +166,7 @@ def fresh_answers(folder: Path, dialect: Path, text: str, every: int):
     (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
     analyzer = kobuan.KobuAnalyzer()
     analyzer.set_dialect(str(dialect))
+    analyzer.set_token_types(TOKEN_TYPES)
     analyzer.load_workspace(folder.as_uri())
     return answers(analyzer, (folder / "doc.kob").as_uri(), text, every)
 
@@ -134,7 +179,9 @@ def edited(tmp_path, test_dialect):
     (folder / "doc.kob").write_text(EDITED, encoding="utf-8", newline="")
     analyzer = kobuan.KobuAnalyzer()
     analyzer.set_dialect(str(test_dialect))
+    analyzer.set_token_types(TOKEN_TYPES)
     analyzer.load_workspace(folder.as_uri())
+    analyzer.open_document(kobuan.TextDocumentIdentifier((folder / "doc.kob").as_uri()))
     return analyzer, (folder / "doc.kob").as_uri()
 
 
@@ -153,6 +200,44 @@ def test_random_edits_answer_as_a_fresh_load(edited, tmp_path, test_dialect, see
         every = 1 if step % 10 == 9 else 7
         expected = fresh_answers(tmp_path / f"fresh-{seed}-{step}", test_dialect, text, every)
         assert answers(analyzer, uri, text, every) == expected, f"step {step}: {text!r}"
+
+
+def long_document(parts: int) -> str:
+    """Parts that parse cleanly, each with findings of the checks, tokens and
+    folds of its own, so that what an edit moves shows."""
+    return "".join(
+        f".Section Part {n}\n  label: sec-{n}\n% a comment line\n  see: sec-{max(n - 1, 0)}\n\n"
+        f"Text of part {n} with .emph:words, .ref:sec-{n} and \"the theorem\"#thm-{n} here.\n\n\n"
+        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n}.\n\n\n"
+        f".quote:\n  source: part {n}\n\n  A quotation .ref:sec-{n}.\n\n\n"
+        for n in range(parts))
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_dialect, seed):
+    """What an open document keeps (tokens, folding, the findings of the
+    checks) is taken again only where an edit reached, and moved elsewhere."""
+    folder = tmp_path / "edited"
+    folder.mkdir()
+    text = long_document(15)
+    (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
+    (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
+    analyzer = kobuan.KobuAnalyzer()
+    analyzer.set_dialect(str(test_dialect))
+    analyzer.set_token_types(TOKEN_TYPES)
+    analyzer.load_workspace(folder.as_uri())
+    uri = (folder / "doc.kob").as_uri()
+    analyzer.open_document(kobuan.TextDocumentIdentifier(uri))
+    answers(analyzer, uri, text, 0)
+    rng = random.Random(seed)
+    for step in range(30):
+        edit, text = random_edit(rng, text)
+        analyzer.document_did_edit(kobuan.TextDocumentIdentifier(uri), [edit])
+        # Now after each edit, now after several.
+        if step % 3 == 1:
+            continue
+        expected = fresh_answers(tmp_path / f"fresh-{step}", test_dialect, text, 0)
+        assert answers(analyzer, uri, text, 0) == expected, f"step {step}: {text!r}"
 
 
 @pytest.mark.parametrize("start, end", [
@@ -191,3 +276,17 @@ def test_diagnostics_and_tokens_of_a_whole_text_change_as_before(edited, tmp_pat
                                                             "% top\n")])
     text = "% top\n" + text
     assert answers(analyzer, uri, text, 3) == fresh_answers(tmp_path / "fresh", test_dialect, text, 3)
+
+
+def test_tokens_and_folding_kept_across_edits_follow_a_new_dialect(edited, tmp_path, test_dialect):
+    """What is kept of an open document is read again through a dialect
+    loaded after it was taken."""
+    analyzer, uri = edited
+    identifier = kobuan.TextDocumentIdentifier(uri)
+    analyzer.document_did_edit(identifier, [kobuan.TextEdit(kobuan.Range(kobuan.Position(9, 0), kobuan.Position(9, 0)),
+                                                            ".figref:fig ")])
+    text = EDITED.replace("Text with", ".figref:fig Text with", 1)
+    assert answers(analyzer, uri, text, 9) == fresh_answers(tmp_path / "before", test_dialect, text, 9)
+    default = Path(__file__).resolve().parents[3] / "dialects" / "default.yaml"
+    analyzer.set_dialect(str(default))
+    assert answers(analyzer, uri, text, 9) == fresh_answers(tmp_path / "after", default, text, 9)

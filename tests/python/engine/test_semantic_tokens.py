@@ -425,3 +425,14 @@ def test_large_documents_keep_every_token_in_place(load, make):
                                                                       kobuan.Position(last, 0)))
     assert [(line, character, length, LEGEND[kind]) for line, character, length, kind in decode(ranged)] == [
         token for token in expected if token[0] >= last - 1]
+
+
+def test_a_range_to_the_last_line_there_can_be_holds_the_tokens_from_its_start(load):
+    loaded = load({"doc.kob": ".Section A\n\nText .ref:x.\n\n.Section B\n  label: b\n\nMore .ref:b.\n"})
+    loaded.analyzer.set_token_types(LEGEND)
+    doc = loaded.doc("doc.kob")
+    whole = decode(loaded.analyzer.semantic_tokens(doc))
+    to_end = decode(loaded.analyzer.semantic_tokens_range(doc, kobuan.Range(kobuan.Position(2, 0),
+                                                                            kobuan.Position(2**32 - 1, 0))))
+    assert to_end == [token for token in whole if token[0] >= 2]
+    assert any(LEGEND[token[3]] == "type" for token in to_end)
