@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -269,15 +268,24 @@ std::vector<Highlighter::Token> Highlighter::rowTokens(const KobuDocument* docum
 
   // The first candidate for a start position wins: Kobu captures over YAML
   // ones, these over comment lines, and within a query the earlier pattern.
-  std::set<std::pair<uint32_t, uint32_t>> seen;
-  std::vector<NodeInfo> pieces;
+  // Sorted by start and then by their order, the candidates of one start
+  // stand together with the winner first: a sort of a vector rather than a
+  // set of a million nodes, whose cache misses grow faster than the document.
+  std::vector<std::pair<uint64_t, uint32_t>> byStart(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (i % 1024 == 1023) Cancellation::checkpoint();
-    const NodeInfo& candidate = candidates[i];
-    const TSPoint start = mapping.utf8ToUtf16(candidate.startPoint.row, candidate.startPoint.column);
-    if (!seen.emplace(start.row, start.column).second) continue;
-    splitByLine(candidate, *document, pieces);
+    const TSPoint start = mapping.utf8ToUtf16(candidates[i].startPoint.row, candidates[i].startPoint.column);
+    byStart[i] = {(uint64_t{start.row} << 32) | start.column, static_cast<uint32_t>(i)};
   }
+  std::sort(byStart.begin(), byStart.end());
+  std::vector<uint32_t> winners;
+  for (size_t i = 0; i < byStart.size(); ++i) {
+    if (i == 0 || byStart[i].first != byStart[i - 1].first) winners.push_back(byStart[i].second);
+  }
+  std::sort(winners.begin(), winners.end());
+  Cancellation::checkpoint();
+  std::vector<NodeInfo> pieces;
+  for (const uint32_t winner : winners) splitByLine(candidates[winner], *document, pieces);
   // A node that reaches into the rows from outside gives only its pieces in them.
   std::erase_if(pieces,
                 [&](const NodeInfo& piece) { return piece.startPoint.row < firstRow || piece.startPoint.row > lastRow; });
