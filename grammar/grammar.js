@@ -42,6 +42,13 @@ module.exports = grammar({
     $._ex_rest,
     // Never produced; valid only during error recovery, which the scanner reads as that signal.
     $.error_sentinel,
+    // The same runs of line breaks where they end a part: the next line is an
+    // include (or, after two or more line breaks, a part's heading), or the
+    // text ends. The scanner looks ahead to tell them apart, so that the parser
+    // never carries both readings: nodes built while it does are never reused
+    // when the text is parsed again after an edit.
+    $._ex_part_end_empty_line,
+    $._ex_part_end_multi_empty_line,
   ],
 
   extras: $ => [$.comment, $._ex_rest],
@@ -53,24 +60,15 @@ module.exports = grammar({
     $._verbose_inner_environment_end,
   ],
 
-  conflicts: $ => [
-    // After a title or meta block, an empty line either ends the part or opens its body.
-    [$.document_part],
-    // After a piece of content, a multi empty line either ends the body or separates the next piece.
-    [$.document_part_body],
-    // After a text block, an empty line either continues the block or ends the part before an include.
-    [$.block],
-  ],
-
   rules: {
     source_file: $ => seq(
       optional(choice($._ex_empty_line, $._ex_multi_empty_line)),
       choice($.include, $.document_part),
       repeat(choice(
-        seq($._ex_empty_line, $.include),
-        seq($._ex_multi_empty_line, choice($.include, $.document_part)),
+        seq($._ex_part_end_empty_line, $.include),
+        seq($._ex_part_end_multi_empty_line, choice($.include, $.document_part)),
       )),
-      optional(choice($._ex_empty_line, $._ex_multi_empty_line, repeat1($._newline_char))),
+      optional(choice($._ex_part_end_empty_line, $._ex_part_end_multi_empty_line, repeat1($._newline_char))),
     ),
 
     include: $ => seq('.include ', $.filename),

@@ -13,6 +13,11 @@
 //   `_ex_multi_empty_line` when it holds two or more. Dedents end before the
 //   blank lines that follow them, so the blank lines are scanned again as a
 //   separator by the next call.
+// - A run of line breaks where the grammar may end a part is decided here
+//   too: it ends the part when the next line is an include, a part's heading
+//   after two or more breaks, or the end of the text, and separates content
+//   of the part otherwise. The scanner is asked for either, scans the run
+//   as one, and reads on to the next line to name it.
 // - Comment lines ("%" in column 0) are tokens of their own, one per line with
 //   its line break, and take no part in the line structure: every decision
 //   reads the text as if they were not there. A token whose whitespace runs
@@ -61,6 +66,9 @@ enum TokenType {
   CLOSING_QUOTE,
   EX_REST,
   ERROR_SENTINEL,
+  EX_PART_END_EMPTY_LINE,
+  EX_PART_END_MULTI_EMPTY_LINE,
+  TOKEN_COUNT,
 };
 
 // Deepest level the state's level bytes can hold.
@@ -112,7 +120,7 @@ class Scanner {
     if (length >= 2 + sizeof owed) std::memcpy(&owed, buffer + 2, sizeof owed);
   }
 
-  bool scan(TSLexer* lexer, const bool* valid);
+  bool scan(TSLexer* lexer, const bool* requestedTokens);
 
  private:
   bool handleUnprocessedIndentation(const bool* valid);
@@ -151,6 +159,8 @@ class Scanner {
   }
   void markEnd();
   bool produce(TokenType token);
+  // Whether the run of line breaks just scanned ends a part; reads on past it.
+  bool endsPart(bool multi);
 
   int16_t indentLevel = 0;
   int16_t pendingLevel = -1;
@@ -161,6 +171,8 @@ class Scanner {
 
   // Per call.
   TSLexer* lexer = nullptr;
+  // The tokens the parser asked for.
+  const bool* requested = nullptr;
   // The lookahead's column, once known. The runtime computes a column by
   // rescanning the line, so it is asked at most once per call and tracked
   // from there.
@@ -233,6 +245,11 @@ void Scanner::markEnd() {
 
 bool Scanner::produce(TokenType token) {
   if (!marked) markEnd();
+  if (token == EX_EMPTY_LINE || token == EX_MULTI_EMPTY_LINE) {
+    const bool multi = token == EX_MULTI_EMPTY_LINE;
+    const TokenType partEnd = multi ? EX_PART_END_MULTI_EMPTY_LINE : EX_PART_END_EMPTY_LINE;
+    if (requested[partEnd] && (!requested[token] || endsPart(multi))) token = partEnd;
+  }
   // Whatever was owed when the call started is still owed unless this token
   // took it in.
   owed = static_cast<uint32_t>(std::max<int64_t>(owedAtStart, logicalEnd) - physicalEnd);
@@ -290,6 +307,24 @@ void Scanner::readToNextContent() {
     if (peek() != '\n') return;
     advance();
   }
+}
+
+bool Scanner::endsPart(bool multi) {
+  readToNextContent();
+  if (atEnd()) return true;
+  if (peek() != '.' || column() != 0) return false;
+  advance();
+  // A line that starts with a dot continues a part only as ".type:"; a name
+  // followed by a space is a heading (or broken either way).
+  static constexpr char include[] = "include";
+  bool isInclude = true;
+  int32_t length = 0;
+  for (; !atEnd() && peek() != ' ' && peek() != ':' && peek() != '\n' && peek() != '\r'; ++length) {
+    isInclude = isInclude && length < 7 && peek() == include[length];
+    advance();
+  }
+  if (atEnd() || peek() != ' ' || length == 0) return false;
+  return (isInclude && length == 7) || multi;
 }
 
 void Scanner::skipOwed() {
@@ -485,7 +520,14 @@ bool expectsScannerToken(const bool* valid) {
          valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE] || valid[CLOSING_QUOTE];
 }
 
-bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
+bool Scanner::scan(TSLexer* currentLexer, const bool* requestedTokens) {
+  // A run of line breaks is scanned alike wherever it may stand; `produce`
+  // names it.
+  bool valid[TOKEN_COUNT];
+  std::copy(requestedTokens, requestedTokens + TOKEN_COUNT, valid);
+  valid[EX_EMPTY_LINE] = valid[EX_EMPTY_LINE] || valid[EX_PART_END_EMPTY_LINE];
+  valid[EX_MULTI_EMPTY_LINE] = valid[EX_MULTI_EMPTY_LINE] || valid[EX_PART_END_MULTI_EMPTY_LINE];
+  requested = requestedTokens;
   if (owed == 0 && pendingLevel == -1 && currentLexer->lookahead != '%' && !expectsScannerToken(valid)) return false;
   lexer = currentLexer;
   knownColumn = -1;
