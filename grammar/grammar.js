@@ -43,12 +43,14 @@ module.exports = grammar({
     // Never produced; valid only during error recovery, which the scanner reads as that signal.
     $.error_sentinel,
     // The same runs of line breaks where they end a part: the next line is an
-    // include (or, after two or more line breaks, a part's heading), or the
-    // text ends. The scanner looks ahead to tell them apart, so that the parser
-    // never carries both readings: nodes built while it does are never reused
-    // when the text is parsed again after an edit.
+    // include (or, after two or more line breaks, a part's heading). The
+    // scanner looks ahead to tell them apart, so that the parser never carries
+    // both readings: nodes built while it does are never reused when the text
+    // is parsed again after an edit.
     $._ex_part_end_empty_line,
     $._ex_part_end_multi_empty_line,
+    // Any run of line breaks, where only the end of the text follows.
+    $._ex_final_empty_lines,
   ],
 
   extras: $ => [$.comment, $._ex_rest],
@@ -61,14 +63,19 @@ module.exports = grammar({
   ],
 
   rules: {
+    // Each part or include is repeated with the blank lines after it, which
+    // the scanner names after what follows them (one line break only before an
+    // include). So the first token of each repeated piece was read where the
+    // parser reads it again after an edit, and the pieces an edit leaves alone
+    // are taken over as a whole.
     source_file: $ => seq(
       optional(choice($._ex_empty_line, $._ex_multi_empty_line)),
-      choice($.include, $.document_part),
-      repeat(choice(
-        seq($._ex_part_end_empty_line, $.include),
-        seq($._ex_part_end_multi_empty_line, choice($.include, $.document_part)),
+      repeat(seq(
+        choice($.include, $.document_part),
+        choice($._ex_part_end_empty_line, $._ex_part_end_multi_empty_line),
       )),
-      optional(choice($._ex_part_end_empty_line, $._ex_part_end_multi_empty_line, repeat1($._newline_char))),
+      choice($.include, $.document_part),
+      optional(choice($._ex_final_empty_lines, repeat1($._newline_char))),
     ),
 
     include: $ => seq('.include ', $.filename),
