@@ -102,10 +102,11 @@ module.exports = grammar({
     // Spelled differently from filename so that the two stay separate tokens.
     _meta_block_content: _ => token(/[^\n\r]+/),
 
+    // Repeated pieces carry the blank lines after them, as in source_file.
     document_part_body: $ => seq(
       choice($._ex_empty_line, $._ex_multi_empty_line),
+      repeat(seq($._document_part_content, $._ex_multi_empty_line)),
       $._document_part_content,
-      repeat(seq($._ex_multi_empty_line, $._document_part_content)),
     ),
 
     _document_part_content: $ => choice($.kobject, $.block),
@@ -120,15 +121,23 @@ module.exports = grammar({
       $._ex_dedent,
     ),
 
-    _kobject_body: $ => seq($.block, repeat(seq($._ex_multi_empty_line, $.block))),
+    _kobject_body: $ => seq(repeat(seq($.block, $._ex_multi_empty_line)), $.block),
 
+    // Runs of text blocks and outer environments, each followed by the
+    // implicit environments right below it, separated by empty lines; the
+    // repeated runs carry the empty line after them, as in source_file.
     block: $ => seq(
-      choice($.text_block, $._outer_environment),
-      repeat(choice(
-        seq($._ex_empty_line, choice($.text_block, $._explicit_outer_environment)),
-        $.implicit_outer_environment,
+      $._first_block_run,
+      optional(seq(
+        $._ex_empty_line,
+        repeat(seq($._block_run, $._ex_empty_line)),
+        $._block_run,
       )),
     ),
+
+    _first_block_run: $ => seq(choice($.text_block, $._outer_environment), repeat($.implicit_outer_environment)),
+
+    _block_run: $ => seq(choice($.text_block, $._explicit_outer_environment), repeat($.implicit_outer_environment)),
 
     // Right-associative: indented lines right below a text line are its meta block.
     text_block: $ => prec.right(seq(
@@ -137,7 +146,7 @@ module.exports = grammar({
       optional(choice($._ex_newline, $.meta_block)),
     )),
 
-    _text_line: $ => repeat1(choice($.text, $.math_environment, $._inner_environment)),
+    _text_line: $ => seq(choice($.text, $.math_environment, $._inner_environment), optional($._text_line)),
 
     math_environment: $ => seq('$', $.math_environment_body, '$'),
 
