@@ -328,14 +328,15 @@ Scanner::After Scanner::afterBreaks(bool multi) {
   // A line that starts with a dot continues a part only as ".type:"; a name
   // followed by a space is a heading (or broken either way).
   static constexpr char include[] = "include";
+  constexpr std::size_t includeLength = sizeof include - 1;
   bool isInclude = true;
-  int32_t length = 0;
+  std::size_t length = 0;
   for (; !atEnd() && peek() != ' ' && peek() != ':' && peek() != '\n' && peek() != '\r'; ++length) {
-    isInclude = isInclude && length < 7 && peek() == include[length];
+    isInclude = isInclude && length < includeLength && peek() == include[length];
     advance();
   }
   if (atEnd() || peek() != ' ' || length == 0) return After::Content;
-  return (isInclude && length == 7) || multi ? After::PartEnd : After::Content;
+  return (isInclude && length == includeLength) || multi ? After::PartEnd : After::Content;
 }
 
 void Scanner::skipOwed() {
