@@ -146,7 +146,10 @@ module.exports = grammar({
       optional(choice($._ex_newline, $.meta_block)),
     )),
 
-    _text_line: $ => seq(choice($.text, $.math_environment, $._inner_environment), optional($._text_line)),
+    // The first piece stands apart from the repetition of the others: a node
+    // whose first piece is a repetition is never reused, and a text block
+    // starts with a line.
+    _text_line: $ => seq(linePiece($), repeat(linePiece($))),
 
     math_environment: $ => seq('$', $.math_environment_body, '$'),
 
@@ -271,6 +274,11 @@ module.exports = grammar({
  */
 function closingQuote($) {
   return alias($._closing_quote, '"');
+}
+
+/** A piece of a line of text. */
+function linePiece($) {
+  return choice($.text, $.math_environment, $._inner_environment);
 }
 
 /** The label or type tail after a verbose inner environment: letters, digits, "_" and "-". */
