@@ -42,6 +42,15 @@ module.exports = grammar({
     $._ex_rest,
     // Never produced; valid only during error recovery, which the scanner reads as that signal.
     $.error_sentinel,
+    // The same runs of line breaks where they end a part: the next line is an
+    // include (or, after two or more line breaks, a part's heading). The
+    // scanner looks ahead to tell them apart, so that the parser never carries
+    // both readings: nodes built while it does are never reused when the text
+    // is parsed again after an edit.
+    $._ex_part_end_empty_line,
+    $._ex_part_end_multi_empty_line,
+    // Any run of line breaks, where only the end of the text follows.
+    $._ex_final_empty_lines,
   ],
 
   extras: $ => [$.comment, $._ex_rest],
@@ -53,24 +62,20 @@ module.exports = grammar({
     $._verbose_inner_environment_end,
   ],
 
-  conflicts: $ => [
-    // After a title or meta block, an empty line either ends the part or opens its body.
-    [$.document_part],
-    // After a piece of content, a multi empty line either ends the body or separates the next piece.
-    [$.document_part_body],
-    // After a text block, an empty line either continues the block or ends the part before an include.
-    [$.block],
-  ],
-
   rules: {
+    // Each part or include is repeated with the blank lines after it, which
+    // the scanner names after what follows them (one line break only before an
+    // include). So the first token of each repeated piece was read where the
+    // parser reads it again after an edit, and the pieces an edit leaves alone
+    // are taken over as a whole.
     source_file: $ => seq(
       optional(choice($._ex_empty_line, $._ex_multi_empty_line)),
-      choice($.include, $.document_part),
-      repeat(choice(
-        seq($._ex_empty_line, $.include),
-        seq($._ex_multi_empty_line, choice($.include, $.document_part)),
+      repeat(seq(
+        choice($.include, $.document_part),
+        choice($._ex_part_end_empty_line, $._ex_part_end_multi_empty_line),
       )),
-      optional(choice($._ex_empty_line, $._ex_multi_empty_line, repeat1($._newline_char))),
+      choice($.include, $.document_part),
+      optional(choice($._ex_final_empty_lines, repeat1($._newline_char))),
     ),
 
     include: $ => seq('.include ', $.filename),
@@ -97,10 +102,11 @@ module.exports = grammar({
     // Spelled differently from filename so that the two stay separate tokens.
     _meta_block_content: _ => token(/[^\n\r]+/),
 
+    // Repeated pieces carry the blank lines after them, as in source_file.
     document_part_body: $ => seq(
       choice($._ex_empty_line, $._ex_multi_empty_line),
+      repeat(seq($._document_part_content, $._ex_multi_empty_line)),
       $._document_part_content,
-      repeat(seq($._ex_multi_empty_line, $._document_part_content)),
     ),
 
     _document_part_content: $ => choice($.kobject, $.block),
@@ -115,15 +121,23 @@ module.exports = grammar({
       $._ex_dedent,
     ),
 
-    _kobject_body: $ => seq($.block, repeat(seq($._ex_multi_empty_line, $.block))),
+    _kobject_body: $ => seq(repeat(seq($.block, $._ex_multi_empty_line)), $.block),
 
+    // Runs of text blocks and outer environments, each followed by the
+    // implicit environments right below it, separated by empty lines; the
+    // repeated runs carry the empty line after them, as in source_file.
     block: $ => seq(
-      choice($.text_block, $._outer_environment),
-      repeat(choice(
-        seq($._ex_empty_line, choice($.text_block, $._explicit_outer_environment)),
-        $.implicit_outer_environment,
+      $._first_block_run,
+      optional(seq(
+        $._ex_empty_line,
+        repeat(seq($._block_run, $._ex_empty_line)),
+        $._block_run,
       )),
     ),
+
+    _first_block_run: $ => seq(choice($.text_block, $._outer_environment), repeat($.implicit_outer_environment)),
+
+    _block_run: $ => seq(choice($.text_block, $._explicit_outer_environment), repeat($.implicit_outer_environment)),
 
     // Right-associative: indented lines right below a text line are its meta block.
     text_block: $ => prec.right(seq(
@@ -132,7 +146,10 @@ module.exports = grammar({
       optional(choice($._ex_newline, $.meta_block)),
     )),
 
-    _text_line: $ => repeat1(choice($.text, $.math_environment, $._inner_environment)),
+    // The first piece stands apart from the repetition of the others: a node
+    // whose first piece is a repetition is never reused, and a text block
+    // starts with a line.
+    _text_line: $ => seq(linePiece($), repeat(linePiece($))),
 
     math_environment: $ => seq('$', $.math_environment_body, '$'),
 
@@ -257,6 +274,11 @@ module.exports = grammar({
  */
 function closingQuote($) {
   return alias($._closing_quote, '"');
+}
+
+/** A piece of a line of text. */
+function linePiece($) {
+  return choice($.text, $.math_environment, $._inner_environment);
 }
 
 /** The label or type tail after a verbose inner environment: letters, digits, "_" and "-". */

@@ -13,6 +13,12 @@
 //   `_ex_multi_empty_line` when it holds two or more. Dedents end before the
 //   blank lines that follow them, so the blank lines are scanned again as a
 //   separator by the next call.
+// - A run of line breaks where the grammar may end a part is named here too,
+//   after what follows it: the end of the text, an include, a part's heading
+//   after two or more breaks, or else content of the part. Each reading is
+//   scanned alike; the scanner reads on to the next line to name the run, and
+//   where the name it finds is not expected it gives the plain one, which
+//   the parser rejects as it rejected what follows before.
 // - Comment lines ("%" in column 0) are tokens of their own, one per line with
 //   its line break, and take no part in the line structure: every decision
 //   reads the text as if they were not there. A token whose whitespace runs
@@ -61,6 +67,10 @@ enum TokenType {
   CLOSING_QUOTE,
   EX_REST,
   ERROR_SENTINEL,
+  EX_PART_END_EMPTY_LINE,
+  EX_PART_END_MULTI_EMPTY_LINE,
+  EX_FINAL_EMPTY_LINES,
+  TOKEN_COUNT,
 };
 
 // Deepest level the state's level bytes can hold.
@@ -112,7 +122,7 @@ class Scanner {
     if (length >= 2 + sizeof owed) std::memcpy(&owed, buffer + 2, sizeof owed);
   }
 
-  bool scan(TSLexer* lexer, const bool* valid);
+  bool scan(TSLexer* lexer, const bool* requestedTokens);
 
  private:
   bool handleUnprocessedIndentation(const bool* valid);
@@ -151,16 +161,23 @@ class Scanner {
   }
   void markEnd();
   bool produce(TokenType token);
+  // What follows the run of line breaks just scanned; reads on past it.
+  enum class After { Content, PartEnd, TextEnd };
+  After afterBreaks(bool multi);
 
   int16_t indentLevel = 0;
   int16_t pendingLevel = -1;
   // Characters, comment lines not counted, that belong to tokens already
   // produced but lie past a comment line; `_ex_rest` tokens pay them out.
   uint32_t owed = 0;
-  int32_t spaceCount = 0;
 
   // Per call.
   TSLexer* lexer = nullptr;
+  // Spaces taken since the last line break or the start of the call; what
+  // they mean is settled within the call, so nothing of them is saved.
+  int32_t spaceCount = 0;
+  // The tokens the parser asked for.
+  const bool* requested = nullptr;
   // The lookahead's column, once known. The runtime computes a column by
   // rescanning the line, so it is asked at most once per call and tracked
   // from there.
@@ -233,6 +250,17 @@ void Scanner::markEnd() {
 
 bool Scanner::produce(TokenType token) {
   if (!marked) markEnd();
+  if (token == EX_EMPTY_LINE || token == EX_MULTI_EMPTY_LINE) {
+    const bool multi = token == EX_MULTI_EMPTY_LINE;
+    const TokenType partEnd = multi ? EX_PART_END_MULTI_EMPTY_LINE : EX_PART_END_EMPTY_LINE;
+    if (requested[partEnd] || requested[EX_FINAL_EMPTY_LINES]) {
+      const After after = afterBreaks(multi);
+      const TokenType named = after == After::TextEnd ? EX_FINAL_EMPTY_LINES
+                              : after == After::PartEnd ? partEnd
+                                                        : token;
+      if (requested[named]) token = named;
+    }
+  }
   // Whatever was owed when the call started is still owed unless this token
   // took it in.
   owed = static_cast<uint32_t>(std::max<int64_t>(owedAtStart, logicalEnd) - physicalEnd);
@@ -292,7 +320,29 @@ void Scanner::readToNextContent() {
   }
 }
 
+Scanner::After Scanner::afterBreaks(bool multi) {
+  readToNextContent();
+  if (atEnd()) return After::TextEnd;
+  if (peek() != '.' || column() != 0) return After::Content;
+  advance();
+  // A line that starts with a dot continues a part only as ".type:"; a name
+  // followed by a space is a heading (or broken either way).
+  static constexpr char include[] = "include";
+  constexpr std::size_t includeLength = sizeof include - 1;
+  bool isInclude = true;
+  std::size_t length = 0;
+  for (; !atEnd() && peek() != ' ' && peek() != ':' && peek() != '\n' && peek() != '\r'; ++length) {
+    isInclude = isInclude && length < includeLength && peek() == include[length];
+    advance();
+  }
+  if (atEnd() || peek() != ' ' || length == 0) return After::Content;
+  return (isInclude && length == includeLength) || multi ? After::PartEnd : After::Content;
+}
+
 void Scanner::skipOwed() {
+  // Owed characters are whitespace, so a "%" ahead of them starts a comment
+  // line, which they lie past.
+  if (owedAtStart > 0) breakConsumed = true;
   for (uint32_t left = owedAtStart; left > 0 && !atEnd(); --left) advance();
 }
 
@@ -485,7 +535,15 @@ bool expectsScannerToken(const bool* valid) {
          valid[EX_EMPTY_LINE] || valid[EX_MULTI_EMPTY_LINE] || valid[CLOSING_QUOTE];
 }
 
-bool Scanner::scan(TSLexer* currentLexer, const bool* valid) {
+bool Scanner::scan(TSLexer* currentLexer, const bool* requestedTokens) {
+  // A run of line breaks is scanned alike wherever it may stand; `produce`
+  // names it.
+  bool valid[TOKEN_COUNT];
+  std::copy(requestedTokens, requestedTokens + TOKEN_COUNT, valid);
+  valid[EX_EMPTY_LINE] = valid[EX_EMPTY_LINE] || valid[EX_PART_END_EMPTY_LINE] || valid[EX_FINAL_EMPTY_LINES];
+  valid[EX_MULTI_EMPTY_LINE] =
+      valid[EX_MULTI_EMPTY_LINE] || valid[EX_PART_END_MULTI_EMPTY_LINE] || valid[EX_FINAL_EMPTY_LINES];
+  requested = requestedTokens;
   if (owed == 0 && pendingLevel == -1 && currentLexer->lookahead != '%' && !expectsScannerToken(valid)) return false;
   lexer = currentLexer;
   knownColumn = -1;

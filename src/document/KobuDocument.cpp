@@ -103,6 +103,10 @@ KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
   // The first node that ends at or after the change's start.
   bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
                                 : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
+  // The runtime's jump gives up inside a hidden node whose visible children
+  // end before the byte (a part and the blank lines after it); the loop skips
+  // such children itself.
+  if (!more) more = ts_tree_cursor_goto_first_child(&cursor);
   for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
     const TSNode node = ts_tree_cursor_current_node(&cursor);
     if (ts_node_end_byte(node) < change.start) continue;

@@ -234,9 +234,10 @@ TEST(ParserEquivalence, CorpusCasesAndFuzzSeeds) {
 // nest, span lines and end in each way; their bodies, and the text after
 // them, often begin like an end (".type", "@label", "#label"), so that a
 // quote may read either way. Blocks nest up to three levels deep, and half of
-// the documents get comment lines at random places. `noise` is the chance, in
-// percent, of a stray quote, a broken end or a kobject type that is no name,
-// each of which makes the document invalid.
+// the documents get comment lines at random places; some hold further parts
+// and includes. `noise` is the chance, in percent, of a stray quote, a broken
+// end, a kobject type that is no name or a heading after one blank line, each
+// of which makes the document invalid.
 class DocumentGenerator {
  public:
   DocumentGenerator(unsigned seed, int noise) : random(seed), noise(noise) {}
@@ -247,7 +248,29 @@ class DocumentGenerator {
   std::string document() {
     std::string text;
     if (chance(20)) text += ".include chapters/a.kob\n\n";
-    text += "." + pickOf(partTypes) + " " + line(2) + "\n";
+    text += part();
+    text = chance(50) ? withComments(text) : text;
+    // Further parts and includes. A heading stands after two blank lines or
+    // more, an include after one or more; a heading after one is broken.
+    for (int more = chance(40) ? 1 + pick(3) : 0; more > 0; --more) {
+      if (text.back() != '\n') text += "\n";
+      const bool include = chance(30);
+      if (include) {
+        text += pickOf(includeBreaks);
+      } else {
+        text += breakHere() ? "\n" : pickOf(headingBreaks);
+      }
+      const std::string next = include ? std::string(".include chapters/b.kob\n") : part();
+      text += chance(50) ? withComments(next) : next;
+    }
+    if (chance(20)) text += pickOf(includeBreaks) + pickOf(lineBreaks);
+    return text;
+  }
+
+ private:
+  std::string part() {
+    inTitle = true;
+    std::string text = "." + pickOf(partTypes) + " " + line(2) + "\n";
     inTitle = false;
     if (chance(30)) text += "  label: sec-1\n";
     const int blocks = 1 + pick(3);
@@ -284,10 +307,9 @@ class DocumentGenerator {
           text += kobjectHeader() + header("") + "  .quote:\n" + header("  ") + paragraph("    ");
       }
     }
-    return chance(50) ? withComments(text) : text;
+    return text;
   }
 
- private:
   std::string paragraph(const std::string& blockIndent) {
     indent = blockIndent;
     std::string text = indent + line(3);
@@ -394,6 +416,8 @@ class DocumentGenerator {
   static constexpr const char* brokenEnds[] = {".a", "@", "#", ".Ab", ". ", "", ".é", ".Éa"};
   static constexpr const char* metas[] = {".fig1", ".café", ".x-y", ". ", ".", ".2a"};
   static constexpr const char* lineBreaks[] = {"\n", "\n", "\r\n"};
+  static constexpr const char* includeBreaks[] = {"\n", "\n\n", "\r\n"};
+  static constexpr const char* headingBreaks[] = {"\n\n", "\n\n\n", "\r\n\r\n"};
   static constexpr const char* verbatimLines[] = {"    deeper\n", "less\n", "\n  after a blank line\n",
                                                   "% right after a line\n", "  \"q\".emph\r\n"};
   static constexpr const char* comments[] = {"% note", "%", "%% twice", "% .Section Not a heading", "%   label: x",
@@ -424,20 +448,36 @@ TEST(ParserEquivalence, GeneratedDocuments) {
   }
 }
 
+TSPoint pointAt(const std::string& text, std::size_t byte) {
+  const std::size_t lineStart = text.rfind('\n', byte == 0 ? 0 : byte - 1);
+  const bool firstLine = byte == 0 || lineStart == std::string::npos;
+  return TSPoint{static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n')),
+                 static_cast<uint32_t>(firstLine ? byte : byte - lineStart - 1)};
+}
+
+// Replaces `removed` bytes at `at` with `inserted`, in the text and, as an
+// editor does, in the tree, which it then parses again from the edited tree.
+void editAndReparse(TSParser* parser, ParsedTree& tree, std::string& text, std::size_t at, std::size_t removed,
+                    const std::string& inserted) {
+  const TSPoint start = pointAt(text, at);
+  const TSPoint oldEnd = pointAt(text, at + removed);
+  text = text.substr(0, at) + inserted + text.substr(at + removed);
+  const TSInputEdit edit{static_cast<uint32_t>(at),          static_cast<uint32_t>(at + removed),
+                         static_cast<uint32_t>(at + inserted.size()), start,
+                         oldEnd,                               pointAt(text, at + inserted.size())};
+  ts_tree_edit(tree.get(), &edit);
+  tree = parseWith(parser, tree.get(), text);
+}
+
 // Editors reparse a changed text from its previous tree, which reuses the
 // tokens, scanner states included, that the change leaves alone, and the
 // blocks they make up. Such a reparse gives the tree of a parse from scratch,
-// here after edits that add, remove and change comment lines and the blank
-// lines and indentation around them; where the text has become invalid, it
-// may recover differently but still reports an error.
+// here after edits that add, remove and change comment lines, includes,
+// headings and the blank lines and indentation around them; where the text
+// has become invalid, it may recover differently but still reports an error.
 TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
-  static constexpr const char* insertions[] = {"% added\n", "%", "\n", "  ", "\r\n"};
-  const auto pointAt = [](const std::string& text, std::size_t byte) {
-    const std::size_t lineStart = text.rfind('\n', byte == 0 ? 0 : byte - 1);
-    const bool firstLine = byte == 0 || lineStart == std::string::npos;
-    return TSPoint{static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n')),
-                   static_cast<uint32_t>(firstLine ? byte : byte - lineStart - 1)};
-  };
+  static constexpr const char* insertions[] = {"% added\n",        "%", "\n", "  ", "\r\n", ".include b.kob\n",
+                                               ".Chapter Added\n\n"};
   const Parser parser = newParser(tree_sitter_kobu());
   for (unsigned seed = 0; seed < 300; ++seed) {
     std::string text = DocumentGenerator(seed, 0).document();
@@ -459,15 +499,8 @@ TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
         const std::size_t lineEnd = text.find('\n', at);
         removed = (lineEnd == std::string::npos ? text.size() : lineEnd + 1) - at;
       }
-      const TSPoint start = pointAt(text, at);
-      const TSPoint oldEnd = pointAt(text, at + removed);
       const std::string before = text;
-      text = text.substr(0, at) + inserted + text.substr(at + removed);
-      const TSInputEdit edit{static_cast<uint32_t>(at),          static_cast<uint32_t>(at + removed),
-                             static_cast<uint32_t>(at + inserted.size()), start,
-                             oldEnd,                               pointAt(text, at + inserted.size())};
-      ts_tree_edit(tree.get(), &edit);
-      tree = parseWith(parser.get(), tree.get(), text);
+      editAndReparse(parser.get(), tree, text, at, removed, inserted);
       const Tree reparsed = rendered(tree.get(), nullptr);
       const Tree fresh = parse(false, text);
       const std::string what = "seed " + std::to_string(seed) + ", step " + std::to_string(step) +
@@ -479,6 +512,64 @@ TEST(ParserEquivalence, ReparsesAfterEditsGiveTheTreesOfParsesFromScratch) {
         ASSERT_EQ(reparsed.comments, fresh.comments) << what;
       }
     }
+  }
+}
+
+// Edits where a token's reading depends on what lies past it: the blank lines
+// before an include or heading, or at the end of the text, and indentation,
+// also deeper than the levels the scanner's state holds. Each edit replaces the
+// first occurrence of `from` by `to`.
+TEST(ParserEquivalence, ReparsesAroundPartEndsAndIndentationGiveTheTreesOfParsesFromScratch) {
+  const std::string parts =
+      ".Section One\n  label: a\n\nText of one.\n\n\n.Theorem:\n  label: t\n\n  Statement.\n\n\n"
+      ".Section Two\n\nText of two.\n\n.include c.kob\n\n\n.Section Three\n\nLast.\n";
+  std::string deep = ".Section Deep\n\nTop.\n";
+  for (int level = 1; level <= 131; ++level) {
+    deep += "\n" + std::string(2 * static_cast<std::size_t>(level), ' ') + "Level " + std::to_string(level) + ".\n";
+  }
+  const struct {
+    const char* what;
+    const std::string& text;
+    std::string from;
+    std::string to;
+  } cases[] = {
+      {"include moved right below a line", parts, "two.\n\n.include", "two.\n.include"},
+      {"blank line added before an include", parts, "two.\n\n.include", "two.\n\n\n.include"},
+      {"blank line removed before a heading below an include", parts, "kob\n\n\n.Section", "kob\n\n.Section"},
+      {"heading moved right below an include", parts, "kob\n\n\n.Section", "kob\n.Section"},
+      {"include removed", parts, ".include c.kob\n", ""},
+      {"include added below one", parts, ".include c.kob\n", ".include c.kob\n.include d.kob\n"},
+      {"include broken", parts, ".include c", ".includ c"},
+      {"heading loses its space", parts, ".Section Two", ".SectionTwo"},
+      {"heading becomes a kobject", parts, ".Section Two\n", ".Section:\n"},
+      {"kobject becomes a heading", parts, ".Theorem:\n", ".Theorem T\n"},
+      {"blank line removed before a heading", parts, "Statement.\n\n\n", "Statement.\n\n"},
+      {"last blank line before a heading removed", parts, "Statement.\n\n\n", "Statement.\n"},
+      {"kobject added before a heading", parts, "Statement.\n\n\n", "Statement.\n\n\n.Theorem:\n\n  More.\n\n\n"},
+      {"blank lines added at the end", parts, "Last.\n", "Last.\n\n\n"},
+      {"part added at the end", parts, "Last.\n", "Last.\n\n\n.Section Four\n\nMore.\n"},
+      {"meta block line indented further", parts, "  label: a", "    label: a"},
+      {"meta block line unindented", parts, "  label: a", "label: a"},
+      {"kobject body unindented", parts, "  Statement.", "Statement."},
+      {"deep line unindented", deep, "\n" + std::string(258, ' ') + "Level 129", "\n" + std::string(256, ' ') + "Level 129"},
+      {"deep line indented further", deep, "\n" + std::string(252, ' ') + "Level 126", "\n" + std::string(254, ' ') + "Level 126"},
+      {"deep line removed", deep, "\n" + std::string(256, ' ') + "Level 128.\n", ""},
+      {"deepest line edited", deep, "Level 131", "Level 131 x"},
+      {"line added deeper than all", deep, "Level 131.\n", "Level 131.\n\n" + std::string(270, ' ') + "Deeper.\n"},
+      {"top line unindented below deep lines", deep, "\n  Level 1.\n", "\nLevel 1.\n"},
+  };
+  const Parser parser = newParser(tree_sitter_kobu());
+  for (const auto& edit : cases) {
+    std::string text = edit.text;
+    ParsedTree tree = parseWith(parser.get(), nullptr, text);
+    const std::size_t at = text.find(edit.from);
+    ASSERT_NE(at, std::string::npos) << edit.what;
+    editAndReparse(parser.get(), tree, text, at, edit.from.size(), edit.to);
+    const Tree reparsed = rendered(tree.get(), nullptr);
+    const Tree fresh = parse(false, text);
+    EXPECT_EQ(reparsed.text, fresh.text) << edit.what;
+    EXPECT_EQ(reparsed.hasError, fresh.hasError) << edit.what;
+    EXPECT_EQ(reparsed.comments, fresh.comments) << edit.what;
   }
 }
 

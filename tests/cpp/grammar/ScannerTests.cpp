@@ -1,5 +1,6 @@
 // Scanner decisions that the corpus tests cannot show: independence from the
-// process's locale, and indentation deeper than the scanner's state can hold.
+// process's locale, and indentation deeper than the scanner's state can hold;
+// and the depth of the tree of a long line.
 
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
@@ -127,6 +128,17 @@ TEST(ScannerTest, IndentationDeeperThanTheStateHoldsParses) {
     ++levels;
   }
   EXPECT_EQ(levels, 127u);
+}
+
+// The pieces of a line hang from a balanced repetition, not from a chain of
+// hidden nodes as deep as the line is long, which code that walks the tree
+// recursively, the runtime's printing included, could not go down.
+TEST(ScannerTest, ALineOfManyPiecesPrints) {
+  std::string text = ".S A\n\nA";
+  for (int i = 0; i < 100000; ++i) text += " .emph:w";
+  const Parsed parsed = parse(text + "\n");
+  EXPECT_FALSE(parsed.hasError);
+  EXPECT_NE(parsed.sexp.find("(short_inner_environment (short_inner_environment_type)"), std::string::npos);
 }
 
 }  // namespace
