@@ -10,12 +10,14 @@ from lsprotocol import types
 
 class TokenResults:
     def __init__(self):
-        self._sent: dict[str, tuple[str, list[int]]] = {}
+        # By document: the id of the last result sent, its numbers, and the
+        # numbers' bytes, kept for the next comparison.
+        self._sent: dict[str, tuple[str, list[int], memoryview]] = {}
         self._ids = itertools.count(1)
 
     def full(self, uri: str, data: list[int]) -> types.SemanticTokens:
         result_id = str(next(self._ids))
-        self._sent[uri] = (result_id, data)
+        self._sent[uri] = (result_id, data, _bytes(data))
         return types.SemanticTokens(data=data, result_id=result_id)
 
     def delta(self, uri: str, previous_id: str,
@@ -25,14 +27,14 @@ class TokenResults:
         sent = self._sent.get(uri)
         if sent is None or sent[0] != previous_id:
             return self.full(uri, data)
-        previous = sent[1]
+        _, previous, before = sent
         # The tokens before and after a change are mostly the same: one edit
         # replaces what lies between their common start and common end.
-        before, after = _bytes(previous), _bytes(data)
+        after = _bytes(data)
         start = _common_length(before, after, len(previous), len(data), from_end=False)
         end = _common_length(before, after, len(previous) - start, len(data) - start, from_end=True)
         result_id = str(next(self._ids))
-        self._sent[uri] = (result_id, data)
+        self._sent[uri] = (result_id, data, after)
         edits = []
         if start < len(previous) - end or start < len(data) - end:
             edits.append(types.SemanticTokensEdit(start=start, delete_count=len(previous) - end - start,
