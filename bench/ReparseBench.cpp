@@ -17,25 +17,13 @@
 #include <memory>
 #include <string>
 
+#include "EditDocument.h"
+
 extern "C" const TSLanguage* tree_sitter_kobu();
 
 namespace {
 
 constexpr std::size_t documentSize = 1000000;
-
-std::string partsDocument() {
-  std::string text = ".include appendix/notation.kob\n\n";
-  for (int i = 0; text.size() < documentSize; ++i) {
-    const std::string n = std::to_string(i);
-    text += ".Section Part " + n + " \xC3\xA9t\xC3\xA9\n  label: sec-" + n + "\n% a comment line\n  see: sec-" +
-            std::to_string(i > 0 ? i - 1 : 0) + "\n\nText of part " + n + " with .emph:words, .ref:sec-" + n +
-            " and \"the theorem\"#thm-" + n + " here,\na second line with $x^2$ and \"it\"@sec-" + n +
-            " and \xF0\x9F\x98\x80 too.\n\n\n.Theorem:\n  label: thm-" + n + "\n\n  A statement .eqref:thm-" + n +
-            " in a kobject.\n\n\n.quote:\n  source: part " + n + "\n\n  A quotation .ref:sec-" + n +
-            ".\n\n\nClosing paragraph of part " + n + ", long enough to look like prose that a writer types.\n\n\n";
-  }
-  return text;
-}
 
 std::string paragraphsDocument() {
   std::string text = ".Section One long section\n  label: one\n\n";
@@ -47,7 +35,7 @@ std::string paragraphsDocument() {
 }
 
 const std::string& document(bool parts) {
-  static const std::string partsText = partsDocument();
+  static const std::string partsText = editDocument();
   static const std::string paragraphsText = paragraphsDocument();
   return parts ? partsText : paragraphsText;
 }
