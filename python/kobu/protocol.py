@@ -40,8 +40,10 @@ import attrs
 from lsprotocol import types
 from pygls.protocol import LanguageServerProtocol
 from pygls.server import LanguageServer, StdOutTransportAdapter
+from pygls.workspace import Workspace
 
 from kobu import messages
+from kobu.documents import SplicingWorkspace
 from kobu.reader import MessageReader, Unreadable
 from kobu.worker import EngineWorker, Job
 
@@ -154,6 +156,18 @@ class KobuProtocol(LanguageServerProtocol):
         # Whether the last input was unreadable: a run of garbage is logged once.
         self._skipping = False
         self._not_files: set[str] = set()
+
+    @property
+    def _workspace(self) -> Optional[Workspace]:
+        return self.__dict__.get("_spliced_workspace")
+
+    @_workspace.setter
+    def _workspace(self, workspace: Optional[Workspace]) -> None:
+        # pygls makes its workspace at initialize; the documents it then
+        # holds take each change by splicing their text (kobu.documents).
+        if type(workspace) is Workspace:
+            workspace.__class__ = SplicingWorkspace
+        self.__dict__["_spliced_workspace"] = workspace
 
     def serve(self, stdin: BinaryIO, stdout: BinaryIO) -> int:
         self.connection_made(StdOutTransportAdapter(stdin, stdout))
