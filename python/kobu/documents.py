@@ -25,6 +25,8 @@ class _Lines(Sequence):
     def __init__(self, source: str):
         self.source = source
         self._count = source.count("\n") + (1 if source and not source.endswith("\n") else 0)
+        # A change reads its lines several times over: each is found once.
+        self._starts: dict[int, int] = {}
 
     def __len__(self) -> int:
         return self._count
@@ -33,10 +35,12 @@ class _Lines(Sequence):
         """Where the line starts; the text's length past its last line."""
         if line >= self._count:
             return len(self.source)
-        offset = 0
-        for _ in range(line):
-            offset = self.source.index("\n", offset) + 1
-        return offset
+        if line not in self._starts:
+            offset = 0
+            for _ in range(line):
+                offset = self.source.index("\n", offset) + 1
+            self._starts[line] = offset
+        return self._starts[line]
 
     def __getitem__(self, line):
         if isinstance(line, slice):
@@ -73,12 +77,9 @@ class SplicingTextDocument(TextDocument):
         end = lines.start(end_line)
         start_text = lines[start_line]
         end_text = lines[end_line] if end_line < len(lines) else ""
-        self._source = (
-            source[:start]
-            + start_text[:start_column]
-            + change.text
-            + end_text[end_column:]
-            + source[end + len(end_text):]
+        # One copy of the text, where a chain of + would make one per piece.
+        self._source = "".join(
+            (source[:start], start_text[:start_column], change.text, end_text[end_column:], source[end + len(end_text):])
         )
 
 
