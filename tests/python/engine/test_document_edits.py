@@ -160,7 +160,8 @@ def answers(analyzer, uri: str, text: str, every: int):
     return result
 
 
-def fresh_answers(folder: Path, dialect: Path, text: str, every: int):
+def loaded(folder: Path, dialect: Path, text: str):
+    """An analyzer on a new folder that holds doc.kob with the text, and OTHER."""
     folder.mkdir()
     (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
     (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
@@ -168,7 +169,11 @@ def fresh_answers(folder: Path, dialect: Path, text: str, every: int):
     analyzer.set_dialect(str(dialect))
     analyzer.set_token_types(TOKEN_TYPES)
     analyzer.load_workspace(folder.as_uri())
-    return answers(analyzer, (folder / "doc.kob").as_uri(), text, every)
+    return analyzer
+
+
+def fresh_answers(folder: Path, dialect: Path, text: str, every: int):
+    return answers(loaded(folder, dialect, text), (folder / "doc.kob").as_uri(), text, every)
 
 
 @pytest.fixture
@@ -218,14 +223,8 @@ def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_d
     """What an open document keeps (tokens, folding, the findings of the
     checks) is taken again only where an edit reached, and moved elsewhere."""
     folder = tmp_path / "edited"
-    folder.mkdir()
     text = long_document(15)
-    (folder / "other.kob").write_text(OTHER, encoding="utf-8", newline="")
-    (folder / "doc.kob").write_text(text, encoding="utf-8", newline="")
-    analyzer = kobuan.KobuAnalyzer()
-    analyzer.set_dialect(str(test_dialect))
-    analyzer.set_token_types(TOKEN_TYPES)
-    analyzer.load_workspace(folder.as_uri())
+    analyzer = loaded(folder, test_dialect, text)
     uri = (folder / "doc.kob").as_uri()
     analyzer.open_document(kobuan.TextDocumentIdentifier(uri))
     answers(analyzer, uri, text, 0)
