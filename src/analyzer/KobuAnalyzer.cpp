@@ -15,7 +15,7 @@
 #include "components/Outliner.h"
 #include "components/SymbolFinder.h"
 #include "components/SyntaxExplainer.h"
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

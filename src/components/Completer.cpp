@@ -8,7 +8,7 @@
 
 #include "base/utils.h"
 #include "dialect/Dialect.h"
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 #include "workspace/KobuProject.h"
 #include "workspace/Workspace.h"
 

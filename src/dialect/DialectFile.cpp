@@ -11,7 +11,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

@@ -4,13 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace {
-
-bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
-  return byte >= low && byte <= high;
-}
-
-}  // namespace
+#include "base/Utf8.h"
 
 bool UTF8toUTF16Mapping::isAscii(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -76,11 +70,11 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const s
   uint32_t utf16Column = 0;
   while (position < line.size()) {
     const unsigned int start = position;
-    const std::size_t length = wellFormedLength(line, start);
+    const std::size_t length = Utf8::sequenceLength(line, start);
     if (length == 0) {
       // A bad byte, or the longest start of a sequence that a bad byte or the
       // line's end cuts short, reads as one replacement character.
-      position += std::max<std::size_t>(1, invalidLength(line, start));
+      position += std::max<std::size_t>(1, Utf8::invalidLength(line, start));
       table.insert(table.end(), position - start, utf16Column);
       ++utf16Column;
       continue;
@@ -93,43 +87,9 @@ UTF8toUTF16Mapping::LineTable UTF8toUTF16Mapping::lineUtf8ToUtf16Mapping(const s
   return table;
 }
 
-std::size_t UTF8toUTF16Mapping::wellFormedLength(std::string_view text, std::size_t at) {
-  const std::size_t prefix = invalidLength(text, at);
-  const int announced = utf8CharLen(static_cast<unsigned char>(text[at]));
-  return prefix == 0 && at + announced <= text.size() ? static_cast<std::size_t>(announced) : 0;
-}
-
-std::size_t UTF8toUTF16Mapping::invalidLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 0;
-  // The range of the second byte narrows for the leads whose sequences could
-  // otherwise be overlong, surrogates or past U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (at + k >= text.size() || !isContinuation(byte(k), k == 1 ? low : 0x80, k == 1 ? high : 0xBF)) return k;
-  }
-  return 0;
-}
-
 void UTF8toUTF16Mapping::countInvalid(std::string_view line, Line& into) {
   for (std::size_t at = 0; at < line.size();) {
-    const std::size_t bad = invalidLength(line, at);
+    const std::size_t bad = Utf8::invalidLength(line, at);
     if (bad == 0) {
       at += static_cast<std::size_t>(std::max(1, utf8CharLen(static_cast<unsigned char>(line[at]))));
       continue;

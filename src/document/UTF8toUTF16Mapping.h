@@ -91,11 +91,6 @@ class UTF8toUTF16Mapping {
   static bool isAscii(std::string_view line);
   // Appends the tables of the rows from row on, reading the text from byte start up to lastRow.
   void addLines(const std::string& text, size_t start, uint32_t row, uint32_t lastRow, std::vector<Line>& into) const;
-  // The length of the well-formed sequence at `at`, or 0.
-  static std::size_t wellFormedLength(std::string_view text, std::size_t at);
-  // 0 where a well-formed sequence (or ASCII) starts at `at`; else the length
-  // of the bytes that read as one replacement character.
-  static std::size_t invalidLength(std::string_view text, std::size_t at);
   static void countInvalid(std::string_view line, Line& into);
   // The tables of the row, or null for a row that has none.
   const Line* lineAt(unsigned int row) const;

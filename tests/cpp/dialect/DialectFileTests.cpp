@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dialect/DialectReader.h"
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 namespace {
 

@@ -21,7 +21,11 @@ class Utf8 {
   // shows as it is.
   static std::string valid(std::string_view text);
 
- private:
   // The length of the well-formed sequence starting at `at`, or 0.
   static std::size_t sequenceLength(std::string_view text, std::size_t at);
+
+  // 0 where a well-formed sequence (or ASCII) starts at `at`; else how many
+  // bytes read as one replacement character: a bad byte, or the longest
+  // start of a sequence that a bad byte or the text's end cuts short.
+  static std::size_t invalidLength(std::string_view text, std::size_t at);
 };

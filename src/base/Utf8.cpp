@@ -1,15 +1,22 @@
-#include "dialect/Utf8.h"
+#include "base/Utf8.h"
 
 #include <cstdio>
 
 std::size_t Utf8::sequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
+  if (invalidLength(text, at) != 0) return 0;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+std::size_t Utf8::invalidLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 0;
+  // The range of the second byte narrows for the leads whose sequences could
+  // otherwise be overlong, surrogates or past U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
   std::size_t length = 0;
-  // The range the second byte must fall in excludes overlong forms,
-  // surrogates and code points past U+10FFFF.
-  unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -21,14 +28,13 @@ std::size_t Utf8::sequenceLength(std::string_view text, std::size_t at) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return 1;
   }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = at + k < text.size() ? byte(k) : 0;
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return k;
   }
-  return length;
+  return 0;
 }
 
 std::optional<std::size_t> Utf8::firstInvalidByte(std::string_view text) {
