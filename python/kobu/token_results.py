@@ -12,7 +12,7 @@ class TokenResults:
     def __init__(self):
         # By document: the id of the last result sent, its numbers, and the
         # numbers' bytes, kept for the next comparison.
-        self._sent: dict[str, tuple[str, list[int], memoryview]] = {}
+        self._sent: dict[str, tuple[str, list[int], bytes]] = {}
         self._ids = itertools.count(1)
 
     def full(self, uri: str, data: list[int]) -> types.SemanticTokens:
@@ -31,8 +31,9 @@ class TokenResults:
         # The tokens before and after a change are mostly the same: one edit
         # replaces what lies between their common start and common end.
         after = _bytes(data)
-        start = _common_length(before, after, len(previous), len(data), from_end=False)
-        end = _common_length(before, after, len(previous) - start, len(data) - start, from_end=True)
+        start = _common_bytes(before, after, min(len(before), len(after)), from_end=False) // 4
+        shortest = min(len(previous), len(data)) - start
+        end = _common_bytes(before, after, shortest * 4, from_end=True) // 4
         result_id = str(next(self._ids))
         self._sent[uri] = (result_id, data, after)
         edits = []
@@ -45,27 +46,25 @@ class TokenResults:
         self._sent.pop(uri, None)
 
 
-def _bytes(data: list[int]) -> memoryview:
-    return memoryview(array.array("I", data)).cast("B")
+def _bytes(data: list[int]) -> bytes:
+    return array.array("I", data).tobytes()
 
 
-def _common_length(before: memoryview, after: memoryview, before_count: int, after_count: int,
-                   from_end: bool) -> int:
-    """How many numbers the two share at their start (or end), of at most
-    the counts given; found by halving with comparisons of bytes, since a
-    document's tokens run to millions of numbers and a keystroke changes a few."""
+def _common_bytes(before: bytes, after: bytes, limit: int, from_end: bool) -> int:
+    """How many bytes the two share at their start (or end), of at most
+    `limit`. A document's tokens run to millions of numbers and a keystroke
+    changes a few: slices of bytes compare at the speed of memory, so the
+    shared part is crossed in long pieces first, then in ever shorter ones."""
 
-    def same(count: int) -> bool:
-        size = count * 4
+    def same(at: int, size: int) -> bool:
         if from_end:
-            return before[len(before) - size:] == after[len(after) - size:]
-        return before[:size] == after[:size]
+            return before[len(before) - at - size:len(before) - at] == after[len(after) - at - size:len(after) - at]
+        return before[at:at + size] == after[at:at + size]
 
-    low, high = 0, min(before_count, after_count)
-    while low < high:
-        middle = (low + high + 1) // 2
-        if same(middle):
-            low = middle
-        else:
-            high = middle - 1
-    return low
+    at = 0
+    size = 1 << 16
+    while size:
+        while at + size <= limit and same(at, size):
+            at += size
+        size >>= 4
+    return at

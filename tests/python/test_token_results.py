@@ -50,3 +50,18 @@ def test_the_same_tokens_give_no_edit_and_an_unknown_result_gives_all():
     assert results.delta("file:///a.kob", sent.result_id, [1, 2, 3, 4, 5]).edits == []
     whole = results.delta("file:///a.kob", "stale", [0, 1])
     assert whole.data == [0, 1]
+
+
+@pytest.mark.parametrize("where", [0.0, 0.3, 0.999, 1.0])
+def test_a_small_change_in_long_tokens_is_a_small_edit(where):
+    # Long enough that the common parts are crossed in pieces of every size.
+    rng = random.Random(where)
+    before = [rng.randrange(4) for _ in range(90_000)]
+    after = list(before)
+    at = int(where * len(before))
+    after[at:at + 3] = [7, 7, 7, 7, 7]
+    results = TokenResults()
+    sent = results.full("file:///a.kob", before)
+    delta = results.delta("file:///a.kob", sent.result_id, after)
+    assert applied(before, delta) == after
+    assert sum(edit.delete_count for edit in delta.edits) <= 3
