@@ -4,8 +4,8 @@
 The long request renames a label of a large open document to a name that
 is not plain, which the engine checks by reading the document again: a
 parse of a few megabytes, with a small answer. Each scenario starts when the engine is known to be
-busy: right after the diagnostics of a change come back, the engine is on
-the request queued behind that change. Times are ratios to the long request
+busy: right after the answer of a hover comes back, the engine is on the
+request queued behind that hover. Times are ratios to the long request
 alone, measured in the same run, since this machine is shared and noisy.
 
   bench/server_cancel.py [--kobu bin/kobu] [--sections 80000]
@@ -42,9 +42,11 @@ class Client:
             await self._next()
         return self.arrived[request_id]
 
-    async def published(self, version: int) -> None:
-        while not any(params.get("version") == version for params in self.diagnostics):
+    async def published(self, version: int) -> float:
+        """When the diagnostics of the document's `version` arrived."""
+        while not (times := [at for params, at in self.diagnostics if params.get("version") == version]):
             await self._next()
+        return times[0]
 
     async def _next(self) -> None:
         self._changed.clear()
@@ -60,7 +62,7 @@ class Client:
             length = int(header.split(b"Content-Length: ")[1].split(b"\r\n")[0])
             message = json.loads(await stream.readexactly(length))
             if message.get("method") == "textDocument/publishDiagnostics":
-                self.diagnostics.append(message["params"])
+                self.diagnostics.append((message["params"], time.monotonic()))
             elif "id" in message and "method" not in message:
                 self.arrived[message["id"]] = (message, time.monotonic())
             self._changed.set()
@@ -90,15 +92,6 @@ def hover(request_id, root: Path) -> dict:
 
 def cancel(request_id) -> dict:
     return {"method": "$/cancelRequest", "params": {"id": request_id}}
-
-
-def busy(client: Client, root: Path, version: int) -> None:
-    """Changes main.kob: once its diagnostics come back, the engine is on
-    what was queued behind the change."""
-    uri = (root / "main.kob").as_uri()
-    document = {"uri": uri, "version": version}
-    changes = [{"text": f".Section V{version}\n"}]
-    client.send({"method": "textDocument/didChange", "params": {"textDocument": document, "contentChanges": changes}})
 
 
 def outcome(message: dict) -> str:
@@ -133,9 +126,9 @@ async def run(kobu: str, sections: int) -> None:
         print(f"long request alone (a rename in a document of {sections:,} sections): {alone:.2f} s")
 
         # Cancelled before it starts: it waits behind another long request.
-        busy(client, root, 2)
+        client.send(hover("busy", root))
         client.send(long_request("first", root))
-        await client.published(2)
+        await client.answer("busy")
         sent = client.send(long_request("cancelled", root))
         client.send(cancel("cancelled"))
         client.send(hover("behind", root))

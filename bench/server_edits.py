@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """A keystroke in a 1 MB document through `kobu serve`: an incremental change
 followed by a request for the tokens' delta since the last result, as editors
-send them, against opening
-the document and asking for its tokens. Times are medians from sending to
-the tokens' arrival, and the keystroke's share of the opening, both measured
-in the same run, since this machine is shared and noisy.
+send them, against opening the document and asking for its tokens. Times are
+medians from sending to the tokens' arrival, and to the arrival of the
+diagnostics of the new text, with the keystroke's share of the opening, all
+measured in the same run, since this machine is shared and noisy.
 
   bench/server_edits.py [--kobu bin/kobu] [--size 1000000] [--rounds 9]
 """
@@ -49,9 +49,9 @@ async def run(kobu: str, size: int, rounds: int) -> None:
                 "uri": uri, "languageId": "kobu", "version": version, "text": text}}})
             client.send({"id": f"open-{round_}", "method": "textDocument/semanticTokens/full", "params": tokens})
             _, arrived = await client.answer(f"open-{round_}")
-            await client.published(version)
+            published = await client.published(version)
             client.send({"method": "textDocument/didClose", "params": {"textDocument": {"uri": uri}}})
-            return arrived - sent
+            return arrived - sent, published - sent
 
         result_id = None
 
@@ -69,20 +69,25 @@ async def run(kobu: str, size: int, rounds: int) -> None:
                          "params": {**tokens, "previousResultId": result_id}})
             answer, arrived = await client.answer(f"key-{round_}")
             result_id = answer["result"]["resultId"]
-            await client.published(version)
-            return arrived - sent
+            published = await client.published(version)
+            return arrived - sent, published - sent
 
-        opening = statistics.median([await open_and_tokens(i) for i in range(rounds)])
+        openings = [await open_and_tokens(i) for i in range(rounds)]
         version += 1
         client.send({"method": "textDocument/didOpen", "params": {"textDocument": {
             "uri": uri, "languageId": "kobu", "version": version, "text": text}}})
         await client.published(version)
         client.send({"id": "first", "method": "textDocument/semanticTokens/full", "params": tokens})
         result_id = (await client.answer("first"))[0]["result"]["resultId"]
-        typing = statistics.median([await keystroke(i) for i in range(rounds * 2)])
+        keystrokes = [await keystroke(i) for i in range(rounds * 2)]
+        opening = statistics.median(tokens for tokens, _ in openings)
         print(f"document of {len(text.encode('utf-8')):,} bytes; medians of {rounds} rounds")
-        print(f"open + semantic tokens        {opening * 1000:9.1f} ms  100%")
-        print(f"keystroke + semantic tokens   {typing * 1000:9.1f} ms  {typing / opening:5.1%}")
+        print(f"{'':30}{'tokens':>17}{'diagnostics':>21}")
+        for name, times in [("open + semantic tokens", openings), ("keystroke + semantic tokens", keystrokes)]:
+            tokens = statistics.median(tokens for tokens, _ in times)
+            diagnostics = statistics.median(diagnostics for _, diagnostics in times)
+            print(f"{name:30}{tokens * 1000:9.1f} ms {tokens / opening:6.1%}"
+                  f"{diagnostics * 1000:12.1f} ms {diagnostics / opening:6.1%}")
         client.send({"id": "down", "method": "shutdown"})
         await client.answer("down")
         client.send({"method": "exit"})

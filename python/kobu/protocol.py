@@ -34,7 +34,7 @@ import re
 import sys
 import threading
 from dataclasses import dataclass
-from typing import Any, BinaryIO, Callable, Optional
+from typing import Any, BinaryIO, Callable, Hashable, Optional
 
 import attrs
 from lsprotocol import types
@@ -133,6 +133,12 @@ class ProtocolServer(LanguageServer):
     def route(self, route: Route) -> None:
         self.lsp.routes[route.method] = route
         self.feature(route.method, route.options)(_guarded(route, self.cancelled))
+
+    def later(self, key: Hashable, run: Callable[[], None]) -> None:
+        """Runs `run` on the engine's thread once the client's waiting
+        requests are answered (see kobu.worker); a later call with the same
+        key replaces it until then. Nothing deferred runs after shutdown."""
+        self.lsp.later(key, run)
 
     def start_io(self, stdin: Optional[BinaryIO] = None, stdout: Optional[BinaryIO] = None) -> int:
         """Serves until `exit` or the end of the input; returns the exit status."""
@@ -310,6 +316,19 @@ class KobuProtocol(LanguageServerProtocol):
             for job in self._worker.withdraw(lambda job: job.uri == uri):
                 self._answer(job, error=(types.LSPErrorCodes.ContentModified, "Content modified: the document changed"))
         self._worker.submit(Job(run=functools.partial(self._run_notification, method, handler, params), uri=uri))
+
+    def later(self, key: Hashable, run: Callable[[], None]) -> None:
+        def guarded(job: Job) -> None:
+            if self._phase is _Phase.SHUTTING_DOWN:
+                return
+            try:
+                run()
+            except ENGINE_ERRORS as error:
+                logger.warning("%s: %s", key, error)
+            except Exception:
+                logger.exception("%s failed", key)
+
+        self._worker.defer(key, guarded)
 
     def _response(self, response: messages.Response) -> None:
         result_type = self._result_types.pop(response.id, None)

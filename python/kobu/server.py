@@ -240,11 +240,11 @@ def _publish_open_diagnostics(ls: KobuLanguageServer) -> None:
     """What the open documents' problems are now that others changed."""
     for document in list(ls.workspace.text_documents.values()):
         if document.uri.startswith("file:"):
-            _publish_diagnostics(ls, document.uri, document.version)
+            _publish_diagnostics(ls, document.uri)
 
 
-def _publish_diagnostics(ls: KobuLanguageServer, uri: str, version: Optional[int]) -> None:
-    ls.diagnostics.publish(ls, uri, version)
+def _publish_diagnostics(ls: KobuLanguageServer, uri: str) -> None:
+    ls.diagnostics.publish(ls, uri)
 
 
 def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
@@ -254,7 +254,7 @@ def did_open(ls: KobuLanguageServer, params: types.DidOpenTextDocumentParams):
     ls.analyzer.open_document(convert.document(document.uri))
     # The editor's buffer may differ from the file on disk.
     ls.analyzer.document_did_change(convert.document(document.uri), document.text)
-    _publish_diagnostics(ls, document.uri, document.version)
+    _publish_diagnostics(ls, document.uri)
 
 
 def _serve_project_of(ls: KobuLanguageServer, uri: str) -> None:
@@ -294,7 +294,7 @@ def did_change(ls: KobuLanguageServer, params: types.DidChangeTextDocumentParams
         # text as pygls's copy holds it, so that the two stay in step.
         logger.warning("%s: the change cannot be applied (%s); taking the whole text", uri, error)
         ls.analyzer.document_did_change(convert.document(uri), ls.workspace.get_text_document(uri).source)
-    _publish_diagnostics(ls, uri, params.text_document.version)
+    _publish_diagnostics(ls, uri)
 
 
 def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
@@ -303,7 +303,7 @@ def did_close(ls: KobuLanguageServer, params: types.DidCloseTextDocumentParams):
     uri = params.text_document.uri
     ls.analyzer.close_document(convert.document(uri))
     ls.tokens.forget(uri)
-    _publish_diagnostics(ls, uri, None)
+    _publish_diagnostics(ls, uri)
 
 
 def hover(ls: KobuLanguageServer, params: types.HoverParams):

@@ -6,18 +6,27 @@ request after it and by none before. The thread that reads the client stays
 free meanwhile, so that it can take a request back (a cancelled one, or one
 whose document changed): out of the queue before it starts, or out of the
 engine while it runs, which the engine then stops at its next checkpoint.
+
+Work the client waits for comes first: what the server sends of its own
+accord (the diagnostics of a change) is deferred until no job waits, so that
+a keystroke's tokens need not wait for its diagnostics; a deferred job is
+replaced by a later one of the same key, and runs once it has waited
+`DEFERRED_WAIT` seconds even while jobs keep coming.
 """
 
 import collections
 import itertools
 import logging
 import threading
+import time
 from dataclasses import dataclass, field
-from typing import Callable, Optional
+from typing import Callable, Hashable, Optional
 
 from kobu.messages import Id
 
 logger = logging.getLogger(__name__)
+
+DEFERRED_WAIT = 0.25
 
 
 @dataclass(eq=False)
@@ -51,6 +60,8 @@ class EngineWorker:
     def __init__(self, engine=None):
         self._engine = engine
         self._jobs: collections.deque[Job] = collections.deque()
+        # By key, in the order first deferred: when that was, and the job.
+        self._deferred: dict[Hashable, tuple[float, Job]] = {}
         self._changed = threading.Condition()
         self._running: Optional[Job] = None
         self._stopping = False
@@ -62,6 +73,17 @@ class EngineWorker:
     def submit(self, job: Job) -> None:
         with self._changed:
             self._jobs.append(job)
+            self._changed.notify()
+
+    def defer(self, key: Hashable, run: Callable[[Job], None]) -> None:
+        """Runs `run` once no job waits, or once the first deferral of `key`
+        still waiting has waited `DEFERRED_WAIT`; until it runs, deferring
+        `key` again replaces it."""
+        with self._changed:
+            if self._stopping:
+                return
+            since = self._deferred[key][0] if key in self._deferred else time.monotonic()
+            self._deferred[key] = (since, Job(run))
             self._changed.notify()
 
     def withdraw(self, accept: Callable[[Job], bool]) -> list[Job]:
@@ -85,9 +107,11 @@ class EngineWorker:
 
     def stop(self, finish_queue: bool) -> None:
         """Ends the thread once the running job, and with `finish_queue`
-        every job submitted, is done; the rest is dropped."""
+        every job submitted, is done; the rest, and what was deferred, is
+        dropped."""
         with self._changed:
             self._stopping = True
+            self._deferred.clear()
             if not finish_queue:
                 self._jobs.clear()
             self._changed.notify()
@@ -97,11 +121,12 @@ class EngineWorker:
     def _work(self) -> None:
         while True:
             with self._changed:
-                while not self._jobs and not self._stopping:
+                while not self._jobs and not self._deferred and not self._stopping:
                     self._changed.wait()
-                if not self._jobs:
+                job = self._next()
+                if job is None:
                     return
-                job = self._running = self._jobs.popleft()
+                self._running = job
             stoppable = self._engine is not None and job.request_id is not None and job.withdrawable
             try:
                 if stoppable:
@@ -115,3 +140,11 @@ class EngineWorker:
                     self._engine.end_request()
                 with self._changed:
                     self._running = None
+
+    def _next(self) -> Optional[Job]:
+        if self._deferred:
+            key, (since, job) = next(iter(self._deferred.items()))
+            if not self._jobs or time.monotonic() - since >= DEFERRED_WAIT:
+                del self._deferred[key]
+                return job
+        return self._jobs.popleft() if self._jobs else None

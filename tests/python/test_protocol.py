@@ -5,6 +5,7 @@ and see the exact order of what the server sends back."""
 
 import collections
 import json
+import re
 
 import pytest
 
@@ -196,6 +197,31 @@ async def test_a_burst_of_mixed_requests_gets_one_answer_each(kobu, project):
     assert "Traceback" not in session.stderr
     # One line for each request answered with an error, one for the document that is no file.
     assert len(session.stderr.splitlines()) <= sum(expected != RESULT for _, expected in burst) + 1
+
+
+@asynchronous
+async def test_a_burst_of_changes_is_published_as_it_stands_once_the_requests_are_answered(kobu, project):
+    uri = project.uri("main.kob")
+
+    def change(version: int) -> dict:
+        text = DOCUMENT.replace(".ref:intro", f".ref:missing-{version}")
+        return notification("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": version}, "contentChanges": [{"text": text}]})
+
+    async with raw_serve(kobu.path, project.root) as session:
+        await session.initialize(project.root)
+        await session.open(uri, DOCUMENT)
+        before = len(session.diagnostics(uri))
+        session.send(*[change(version) for version in range(2, 12)], hover("after", uri))
+        await session.response("after")
+        # Without a further message: the last text's diagnostics.
+        await session.wait_for(lambda m: m.get("method") == "textDocument/publishDiagnostics"
+                               and m["params"]["version"] == 11)
+    published = session.diagnostics(uri)[before:]
+    # Each publication describes the text of the version it names.
+    for diagnostics in published:
+        labels = re.findall(r"missing-\d+", " ".join(d["message"] for d in diagnostics["diagnostics"]))
+        assert labels == [f"missing-{diagnostics['version']}"]
 
 
 @asynchronous
