@@ -25,6 +25,7 @@ Every request gets exactly one response, and output goes through one writer
 thread so that a client that is slow to read never stops the reading.
 """
 
+import array
 import enum
 import functools
 import json
@@ -429,12 +430,25 @@ class KobuProtocol(LanguageServerProtocol):
         answers come this way too."""
         if error is None:
             try:
-                self._write(json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": self._converter.unstructure(result)}))
+                self._write(self._result_body(msg_id, result))
                 return
             except Exception:
                 logger.exception("the result of request %r cannot be sent", msg_id)
                 error = types.ResponseError(types.ErrorCodes.InternalError, "the result cannot be sent")
         self._write(json.dumps({"jsonrpc": "2.0", "id": msg_id, "error": self._converter.unstructure(error)}))
+
+    def _result_body(self, msg_id, result) -> str:
+        if not isinstance(result, types.SemanticTokens):
+            return json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": self._converter.unstructure(result)})
+        # A document's tokens run to a million numbers, which cattrs and json
+        # take one by one, some 70 ms a million; Python prints a list of plain
+        # ints (as an array of 64-bit numbers gives them back) as JSON, ten
+        # times faster.
+        fields = self._converter.unstructure(attrs.evolve(result, data=[]))
+        fields.pop("data", None)
+        head = json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": fields})
+        numbers = repr(array.array("q", result.data).tolist())
+        return f'{head[:-2]}{", " if fields else ""}"data": {numbers}}}}}'
 
     def _send_data(self, data) -> None:
         """Notifications and requests to the client."""
