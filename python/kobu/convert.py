@@ -112,6 +112,24 @@ def to_diagnostic(value: kobuan.Diagnostic) -> types.Diagnostic:
     )
 
 
+def to_diagnostic_json(value: kobuan.Diagnostic) -> dict:
+    """What `to_diagnostic` gives, as the protocol writes it. A document may
+    have thousands of findings, published after each keystroke: built
+    directly, they cost a fifth of lsprotocol's objects written by cattrs."""
+    range_ = value.range
+    start, end = range_.start, range_.end
+    fields = {
+        "range": {"start": {"line": start.line, "character": start.character},
+                  "end": {"line": end.line, "character": end.character}},
+        "message": value.message,
+        "severity": int(value.severity),
+        "source": value.source,
+    }
+    if value.code:
+        fields["code"] = value.code
+    return fields
+
+
 def to_completion_item(value: kobuan.CompletionItem) -> types.CompletionItem:
     edit = value.text_edit
     return types.CompletionItem(

@@ -22,8 +22,8 @@ from kobu import convert
 
 class Publisher:
     def __init__(self):
-        # What was last published, by URI.
-        self.published: dict[str, list[types.Diagnostic]] = {}
+        # What was last published, by URI, as the protocol writes it.
+        self.published: dict[str, list[dict]] = {}
         # The documents whose diagnostics wait to be published; True for
         # those sent even if unchanged.
         self._waiting: dict[str, bool] = {}
@@ -57,16 +57,19 @@ class Publisher:
 
     def _publish_settings(self, ls, uri: str) -> None:
         kobfile, faults = ls.analyzer.check_settings(convert.document(uri))
-        diagnostics = [convert.to_diagnostic(d) for d in faults]
+        diagnostics = [convert.to_diagnostic_json(d) for d in faults]
         if kobfile and diagnostics != self.published.get(kobfile, []):
             self._send(ls, kobfile, diagnostics, None)
 
-    def _send(self, ls, uri: str, diagnostics: list[types.Diagnostic], version: Optional[int]) -> None:
+    def _send(self, ls, uri: str, diagnostics: list[dict], version: Optional[int]) -> None:
         self.published[uri] = diagnostics
-        ls.publish_diagnostics(uri, diagnostics, version)
+        params = {"uri": uri, "diagnostics": diagnostics}
+        if version is not None:
+            params["version"] = version
+        ls.notify_json(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS, params)
 
 
-def _diagnostics(analyzer, uri: str) -> list[types.Diagnostic]:
+def _diagnostics(analyzer, uri: str) -> list[dict]:
     document = convert.document(uri)
     found = list(analyzer.explain_syntax(document)) + list(analyzer.check(document))
-    return [convert.to_diagnostic(d) for d in found]
+    return [convert.to_diagnostic_json(d) for d in found]

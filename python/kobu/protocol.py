@@ -141,6 +141,10 @@ class ProtocolServer(LanguageServer):
         key replaces it until then. Nothing deferred runs after shutdown."""
         self.lsp.later(key, run)
 
+    def notify_json(self, method: str, params: dict) -> None:
+        """Sends a notification whose params are JSON values already."""
+        self.lsp.notify_json(method, params)
+
     def start_io(self, stdin: Optional[BinaryIO] = None, stdout: Optional[BinaryIO] = None) -> int:
         """Serves until `exit` or the end of the input; returns the exit status."""
         try:
@@ -449,6 +453,12 @@ class KobuProtocol(LanguageServerProtocol):
         head = json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": fields})
         numbers = repr(array.array("q", result.data).tolist())
         return f'{head[:-2]}{", " if fields else ""}"data": {numbers}}}}}'
+
+    def notify_json(self, method: str, params: dict) -> None:
+        try:
+            self._write(json.dumps({"jsonrpc": "2.0", "method": method, "params": params}))
+        except Exception:
+            logger.exception("a message to the client cannot be sent")
 
     def _send_data(self, data) -> None:
         """Notifications and requests to the client."""
