@@ -6,7 +6,10 @@ medians from sending to the tokens' arrival, and to the arrival of the
 diagnostics of the new text, with the keystroke's share of the opening, all
 measured in the same run, since this machine is shared and noisy.
 
-  bench/server_edits.py [--kobu bin/kobu] [--size 1000000] [--rounds 9]
+With --full, each keystroke asks for the whole tokens instead, as clients
+that take no deltas do.
+
+  bench/server_edits.py [--kobu bin/kobu] [--size 1000000] [--rounds 9] [--full]
 """
 
 import argparse
@@ -22,7 +25,7 @@ from server_cancel import Client
 ROOT = Path(__file__).resolve().parents[1]
 
 
-async def run(kobu: str, size: int, rounds: int) -> None:
+async def run(kobu: str, size: int, rounds: int, full: bool) -> None:
     text = generated_document(size)
     lines = text.split("\n")
     line = next(i for i in range(len(lines) // 2, len(lines)) if lines[i].startswith("Text of part"))
@@ -64,9 +67,12 @@ async def run(kobu: str, size: int, rounds: int) -> None:
                       {"range": {"start": at, "end": after}, "text": ""})
             sent = client.send({"method": "textDocument/didChange", "params": {
                 "textDocument": {"uri": uri, "version": version}, "contentChanges": [change]}})
-            # As editors ask once they hold tokens: what changed since the last result.
-            client.send({"id": f"key-{round_}", "method": "textDocument/semanticTokens/full/delta",
-                         "params": {**tokens, "previousResultId": result_id}})
+            if full:
+                client.send({"id": f"key-{round_}", "method": "textDocument/semanticTokens/full", "params": tokens})
+            else:
+                # As editors ask once they hold tokens: what changed since the last result.
+                client.send({"id": f"key-{round_}", "method": "textDocument/semanticTokens/full/delta",
+                             "params": {**tokens, "previousResultId": result_id}})
             answer, arrived = await client.answer(f"key-{round_}")
             result_id = answer["result"]["resultId"]
             published = await client.published(version)
@@ -99,8 +105,9 @@ def main() -> None:
     parser.add_argument("--kobu", default=str(ROOT / "bin" / "kobu"))
     parser.add_argument("--size", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--full", action="store_true", help="ask for the whole tokens after each keystroke")
     args = parser.parse_args()
-    asyncio.run(run(args.kobu, args.size, args.rounds))
+    asyncio.run(run(args.kobu, args.size, args.rounds, args.full))
 
 
 if __name__ == "__main__":
