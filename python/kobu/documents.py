@@ -4,9 +4,13 @@ pygls applies an incremental change by splitting the whole text into lines
 and writing every line out again: tens of milliseconds per keystroke in a
 megabyte of text, more than the engine takes for the same keystroke.
 `SplicingTextDocument` splices the text at the changed lines instead, and
-gives the same text as pygls does.
+gives the same text as pygls does. It splices only when the text is read:
+the engine keeps its own text, so the server reads this one only when the
+engine cannot take a change, and brings it up to date when the engine is
+idle (kobu.protocol); a keystroke does not wait for it.
 """
 
+import collections
 from collections.abc import Sequence
 from typing import Optional
 
@@ -59,7 +63,36 @@ def _splits_like_pygls(source: str) -> bool:
 
 
 class SplicingTextDocument(TextDocument):
+    def __init__(self, *args, **kwargs):
+        # The incremental changes received and not yet spliced, in order.
+        self._waiting: collections.deque = collections.deque()
+        super().__init__(*args, **kwargs)
+
+    @property
+    def source(self) -> str:
+        self.catch_up()
+        return super().source
+
+    def catch_up(self) -> None:
+        """Splices the changes that wait."""
+        if self._waiting:
+            # Each change reads the text that those before it left, which
+            # reads nothing of the changes after it.
+            waiting, self._waiting = self._waiting, collections.deque()
+            try:
+                while waiting:
+                    self._splice(waiting.popleft())
+            finally:
+                self._waiting.extendleft(reversed(waiting))
+
     def _apply_incremental_change(self, change: types.TextDocumentContentChangeEvent_Type1) -> None:
+        self._waiting.append(change)
+
+    def _apply_full_change(self, change: types.TextDocumentContentChangeEvent) -> None:
+        self._waiting.clear()
+        super()._apply_full_change(change)
+
+    def _splice(self, change: types.TextDocumentContentChangeEvent_Type1) -> None:
         source = self.source
         client = change.range
         reversed_range = (client.end.line, client.end.character) < (client.start.line, client.start.character)

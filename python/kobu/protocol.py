@@ -44,7 +44,7 @@ from pygls.server import LanguageServer, StdOutTransportAdapter
 from pygls.workspace import Workspace
 
 from kobu import messages
-from kobu.documents import SplicingWorkspace
+from kobu.documents import SplicingTextDocument, SplicingWorkspace
 from kobu.reader import MessageReader, Unreadable
 from kobu.worker import EngineWorker, Job
 
@@ -321,6 +321,15 @@ class KobuProtocol(LanguageServerProtocol):
             for job in self._worker.withdraw(lambda job: job.uri == uri):
                 self._answer(job, error=(types.LSPErrorCodes.ContentModified, "Content modified: the document changed"))
         self._worker.submit(Job(run=functools.partial(self._run_notification, method, handler, params), uri=uri))
+        if method == types.TEXT_DOCUMENT_DID_CHANGE:
+            # pygls's copy of the document takes the changes once the engine
+            # is idle (kobu.documents).
+            self.later(("text", uri), functools.partial(self._catch_up, uri))
+
+    def _catch_up(self, uri: str) -> None:
+        document = self._workspace.text_documents.get(uri) if self._workspace else None
+        if isinstance(document, SplicingTextDocument):
+            document.catch_up()
 
     def later(self, key: Hashable, run: Callable[[], None]) -> None:
         def guarded(job: Job) -> None:

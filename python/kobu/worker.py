@@ -8,10 +8,11 @@ whose document changed): out of the queue before it starts, or out of the
 engine while it runs, which the engine then stops at its next checkpoint.
 
 Work the client waits for comes first: what the server sends of its own
-accord (the diagnostics of a change) is deferred until no job waits, so that
-a keystroke's tokens need not wait for its diagnostics; a deferred job is
-replaced by a later one of the same key, and runs once it has waited
-`DEFERRED_WAIT` seconds even while jobs keep coming.
+accord (the diagnostics of a change) is deferred until no job has waited for
+`DEFERRED_IDLE` seconds, so that a keystroke's tokens, asked for right
+behind it, need not wait for its diagnostics; a deferred job is replaced by
+a later one of the same key, and runs once it has waited `DEFERRED_WAIT`
+seconds even while jobs keep coming.
 """
 
 import collections
@@ -26,6 +27,7 @@ from kobu.messages import Id
 
 logger = logging.getLogger(__name__)
 
+DEFERRED_IDLE = 0.01
 DEFERRED_WAIT = 0.25
 
 
@@ -64,6 +66,8 @@ class EngineWorker:
         self._deferred: dict[Hashable, tuple[float, Job]] = {}
         self._changed = threading.Condition()
         self._running: Optional[Job] = None
+        # When the last job ended.
+        self._finished = 0.0
         self._stopping = False
         self._thread = threading.Thread(target=self._work, name="engine")
 
@@ -121,11 +125,10 @@ class EngineWorker:
     def _work(self) -> None:
         while True:
             with self._changed:
-                while not self._jobs and not self._deferred and not self._stopping:
-                    self._changed.wait()
-                job = self._next()
-                if job is None:
-                    return
+                while (job := self._next()) is None:
+                    if self._stopping and not self._jobs:
+                        return
+                    self._changed.wait(self._idle_wait())
                 self._running = job
             stoppable = self._engine is not None and job.request_id is not None and job.withdrawable
             try:
@@ -140,11 +143,20 @@ class EngineWorker:
                     self._engine.end_request()
                 with self._changed:
                     self._running = None
+                    self._finished = time.monotonic()
 
     def _next(self) -> Optional[Job]:
         if self._deferred:
             key, (since, job) = next(iter(self._deferred.items()))
-            if not self._jobs or time.monotonic() - since >= DEFERRED_WAIT:
+            now = time.monotonic()
+            if (not self._jobs and now - self._finished >= DEFERRED_IDLE) or now - since >= DEFERRED_WAIT:
                 del self._deferred[key]
                 return job
         return self._jobs.popleft() if self._jobs else None
+
+    def _idle_wait(self) -> Optional[float]:
+        """How long to wait for a job before deferred work may run; None:
+        until one comes."""
+        if not self._deferred:
+            return None
+        return max(0.0, DEFERRED_IDLE - (time.monotonic() - self._finished))

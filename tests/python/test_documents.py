@@ -34,9 +34,11 @@ def change(rng: random.Random, lines: int) -> types.TextDocumentContentChangeEve
     start, end = position(), position()
     if rng.random() < 0.8 and (end.line, end.character) < (start.line, start.character):
         start, end = end, start
-    return types.TextDocumentContentChangeEvent_Type1(
-        range=types.Range(start=start, end=end), text=rng.choice(["", "x", "\n", "\r\n", "\U0001F600", "ab\ncd"])
-    )
+    new_text = rng.choice(["", "x", "\n", "\r\n", "\U0001F600", "ab\ncd"])
+    if rng.random() < 0.05:
+        # The whole text, which replaces the changes that wait too.
+        return types.TextDocumentContentChangeEvent_Type2(text=new_text)
+    return types.TextDocumentContentChangeEvent_Type1(range=types.Range(start=start, end=end), text=new_text)
 
 
 @pytest.mark.parametrize("rare", [False, True])
@@ -44,10 +46,12 @@ def test_a_spliced_change_gives_the_text_pygls_gives(rare):
     rng = random.Random(7 if rare else 3)
     for _ in range(3000):
         source = text(rng, rare)
-        edit = change(rng, source.count("\n") + 1)
+        # Several changes before the text is read: they wait, and are spliced in order.
+        edits = [change(rng, source.count("\n") + 1) for _ in range(rng.choice([1, 1, 2, 3]))]
         ours = SplicingTextDocument("file:///a.kob", source, sync_kind=types.TextDocumentSyncKind.Incremental)
         theirs = TextDocument("file:///a.kob", source, sync_kind=types.TextDocumentSyncKind.Incremental)
-        # pygls's position codec writes into the change it reads.
-        ours.apply_change(copy.deepcopy(edit))
-        theirs.apply_change(copy.deepcopy(edit))
-        assert ours.source == theirs.source, (source, edit)
+        for edit in edits:
+            # pygls's position codec writes into the change it reads.
+            ours.apply_change(copy.deepcopy(edit))
+            theirs.apply_change(copy.deepcopy(edit))
+        assert ours.source == theirs.source, (source, edits)
