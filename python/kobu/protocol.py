@@ -25,7 +25,6 @@ Every request gets exactly one response, and output goes through one writer
 thread so that a client that is slow to read never stops the reading.
 """
 
-import array
 import enum
 import functools
 import json
@@ -56,6 +55,10 @@ ENGINE_ERRORS = (RuntimeError, ValueError, OSError)
 
 # pygls features that the machinery handles itself or that take more than params.
 _NOT_DISPATCHED = {types.EXIT, types.WORKSPACE_EXECUTE_COMMAND}
+
+# A list of ints as Python prints it, which is JSON too (a bool or an
+# enumeration's member is not).
+_JSON_NUMBERS = re.compile(r"\[[0-9, ]*\]")
 
 # How long the writer may take to hand over the last answers once the client
 # has left or asked the server to exit.
@@ -451,16 +454,15 @@ class KobuProtocol(LanguageServerProtocol):
         self._write(json.dumps({"jsonrpc": "2.0", "id": msg_id, "error": self._converter.unstructure(error)}))
 
     def _result_body(self, msg_id, result) -> str:
-        if not isinstance(result, types.SemanticTokens):
-            return json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": self._converter.unstructure(result)})
         # A document's tokens run to a million numbers, which cattrs and json
-        # take one by one, some 70 ms a million; Python prints a list of plain
-        # ints (as an array of 64-bit numbers gives them back) as JSON, ten
-        # times faster.
+        # take one by one, some 70 ms a million; Python prints a list of ints
+        # as JSON, ten times faster.
+        numbers = repr(result.data) if isinstance(result, types.SemanticTokens) else ""
+        if not _JSON_NUMBERS.fullmatch(numbers):
+            return json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": self._converter.unstructure(result)})
         fields = self._converter.unstructure(attrs.evolve(result, data=[]))
         fields.pop("data", None)
         head = json.dumps({"jsonrpc": "2.0", "id": msg_id, "result": fields})
-        numbers = repr(array.array("q", result.data).tolist())
         return f'{head[:-2]}{", " if fields else ""}"data": {numbers}}}}}'
 
     def notify_json(self, method: str, params: dict) -> None:
