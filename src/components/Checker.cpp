@@ -162,7 +162,7 @@ const std::vector<Diagnostic>* Checker::keptTypeFindings(const IndexedDocument& 
     checkTypesAndFields(indexed, document, all);
     findings.findings = std::move(all);
   } else if (!change.empty()) {
-    // A finding starts under the top-level node it was found under. The new
+    // A finding starts under the node of the reach it was found under. The new
     // ones are found before anything kept changes: a request stopped while
     // it runs leaves what was kept as it was.
     const KobuDocument::Reach reach = document.reachOf(change);

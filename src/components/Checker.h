@@ -62,7 +62,7 @@ class Checker : public Component {
 
   // The findings of checkTypesAndFields on an open document, which read only
   // the document and the dialect: kept from request to request, and after an
-  // edit taken again only under the top-level nodes it reached.
+  // edit taken again only under the nodes it reached.
   const std::vector<Diagnostic>* keptTypeFindings(const IndexedDocument& indexed, const KobuDocument& document);
 
   struct Kept {

@@ -62,8 +62,8 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
     collect(ts_tree_root_node(document->tree.get()), ranges);
     folds.ranges = std::move(ranges);
   } else if (!change.empty()) {
-    // Ranges start in document order; those of the top-level nodes the
-    // change reached are collected again, those after them moved.
+    // Ranges start in document order; those of the nodes the change reached
+    // are collected again, those after them moved.
     const KobuDocument::Reach reach = document->reachOf(change);
     // Collected before anything kept changes: a request stopped while it
     // runs leaves what was kept as it was.
@@ -80,6 +80,13 @@ std::vector<FoldingRange> Folder::foldingRanges(const TextDocumentIdentifier& id
     for (auto later = last; later != held.end(); ++later) {
       later->start_line = static_cast<uint32_t>(later->start_line + change.rowDelta);
       later->end_line = static_cast<uint32_t>(later->end_line + change.rowDelta);
+    }
+    // Ranges before the change that end after its reach starts hold it.
+    for (auto earlier = held.begin(); earlier != first; ++earlier) {
+      if (earlier->end_line > reach.from.row ||
+          (earlier->end_line == reach.from.row && earlier->end_character > reach.from.column)) {
+        earlier->end_line = static_cast<uint32_t>(earlier->end_line + change.rowDelta);
+      }
     }
     const auto at = held.erase(first, last);
     held.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));

@@ -15,7 +15,7 @@ class KobuDocument;
 // Folding ranges of one document: every document part, kobject and block,
 // with byte columns straight from the syntax tree. An open document's ranges
 // are kept from request to request, and after an edit taken again only in
-// the top-level nodes it reached.
+// the nodes it reached.
 class Folder : public Component {
  public:
   explicit Folder(Workspace& workspace);

@@ -40,7 +40,7 @@ class Highlighter : public Component {
   };
 
   // An open document's tokens are kept from request to request, and after
-  // an edit taken again only in the rows of the top-level nodes it reached.
+  // an edit taken again only in the rows of the nodes it reached.
   std::vector<uint32_t> semanticTokens(const TextDocumentIdentifier& identifier);
   // The tokens of the lines the range covers, from its start's line to its
   // end's, as the whole document's tokens hold them.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "base/Cancellation.h"
@@ -96,30 +97,48 @@ uint32_t KobuDocument::lineLength(uint32_t row) const {
 
 KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
   const auto before = [](TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); };
-  Reach reach;
-  reach.from = pointOf(change.start);
   const uint32_t lastRow = pointOf(change.end).row;
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree.get()));
-  // The first node that ends at or after the change's start.
-  bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
-                                : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
-  // The runtime's jump gives up inside a hidden node whose visible children
-  // end before the byte (a part and the blank lines after it); the loop skips
-  // such children itself.
-  if (!more) more = ts_tree_cursor_goto_first_child(&cursor);
-  for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
-    const TSNode node = ts_tree_cursor_current_node(&cursor);
-    if (ts_node_end_byte(node) < change.start) continue;
-    const TSPoint start = ts_node_start_point(node);
-    if (ts_node_start_byte(node) > change.end && start.row > lastRow) {
-      reach.until = start;
-      break;
+  // The children of the node that the change reaches, and the first after them.
+  const auto reached = [&](TSNode parent) {
+    Reach reach;
+    reach.from = pointOf(change.start);
+    TSTreeCursor cursor = ts_tree_cursor_new(parent);
+    // The first child that ends at or after the change's start.
+    bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
+                                  : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
+    // The runtime's jump gives up inside a hidden node whose visible children
+    // end before the byte (a part and the blank lines after it); the loop
+    // skips such children itself.
+    if (!more) more = ts_tree_cursor_goto_first_child(&cursor);
+    for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+      const TSNode node = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_end_byte(node) < change.start) continue;
+      const TSPoint start = ts_node_start_point(node);
+      if (ts_node_start_byte(node) > change.end && start.row > lastRow) {
+        reach.until = start;
+        break;
+      }
+      if (reach.nodes.empty() && before(start, reach.from)) reach.from = start;
+      reach.nodes.push_back(node);
     }
-    if (reach.nodes.empty() && before(start, reach.from)) reach.from = start;
-    reach.nodes.push_back(node);
+    ts_tree_cursor_delete(&cursor);
+    return reach;
+  };
+  Reach reach = reached(ts_tree_root_node(tree.get()));
+  // A document may be one long part: a change among the blocks of a part's
+  // body, with blocks before and after the ones it reaches, reaches those
+  // blocks only. The part's header and the blocks around them are as they
+  // were, and the part, its body and the list of blocks end where they ended,
+  // moved by the change's rows.
+  if (reach.nodes.size() != 1 || std::string_view(ts_node_type(reach.nodes.front())) != "document_part") return reach;
+  const std::optional<TSNode> body = utils::getChild(reach.nodes.front(), "document_part_body");
+  const std::optional<TSNode> blocks = body ? utils::getChild(*body, "block") : std::nullopt;
+  if (!blocks || change.start <= ts_node_start_byte(*blocks)) return reach;
+  Reach inner = reached(*blocks);
+  if (inner.nodes.empty() || !inner.until || ts_node_start_byte(inner.nodes.front()) <= ts_node_start_byte(*blocks)) {
+    return reach;
   }
-  ts_tree_cursor_delete(&cursor);
-  return reach;
+  return inner;
 }
 
 void KobuDocument::findLineStarts() {

@@ -66,11 +66,14 @@ class KobuDocument {
   uint32_t rowCount() const { return static_cast<uint32_t>(lineStarts.size()); }
   uint32_t lineStart(uint32_t row) const { return lineStarts.at(row); }
 
-  // The top-level nodes of the syntax (includes and document parts, one
-  // after another) that a span of change reaches, ends included: what is
-  // read again of the syntax after the change. Before `from`, text and
+  // The nodes of the syntax that a span of change reaches, ends included,
+  // one after another: top-level nodes (includes and document parts), or the
+  // blocks of one part's body when the change lies among them. They are what
+  // is read again of the syntax after the change. Before `from`, text and
   // syntax are as they were; from `until` on, they are the old ones moved by
-  // the change's rows, columns kept.
+  // the change's rows, columns kept. What starts before `from` and ends after
+  // it (the part around such blocks) holds the change: its end moves by the
+  // change's rows.
   struct Reach {
     // Where the first node starts, or the change when that is earlier.
     TSPoint from{0, 0};

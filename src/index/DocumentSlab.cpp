@@ -347,6 +347,12 @@ DocumentSlab::Patch DocumentSlab::patchFor(const KobuDocument& document, const T
   patch.structures = spanOf(
       structures, [](const StructureSite& site) { return site.range.start; }, utf16(from, from.row), oldUntil16);
 
+  // Structures before the walked ones that end after `from` hold them.
+  const Position from16 = utf16(from, from.row);
+  for (uint32_t i = 0; i < patch.structures.first; ++i) {
+    if (before(from16, structures[i].range.end)) patch.holding.push_back(i);
+  }
+
   Collector collector(document, *patch.piece, patch.metaBlocks.first);
   for (const TSNode node : reach.nodes) collector.walk(node);
   patch.rowDelta = change.rowDelta;
@@ -386,6 +392,10 @@ void DocumentSlab::apply(Patch patch) {
     if (added) site.metaBlock += patch.metaBlocks.first;
     else shift(site.metaBlock, patch.metaBlocks, addedMetaBlocks, UINT32_MAX);
   });
+  for (const uint32_t holder : patch.holding) {
+    Position& end = structures[holder].range.end;
+    end.line = static_cast<uint32_t>(end.line + patch.rowDelta);
+  }
   splice(inlines, patch.inlines, piece.inlines, patch.rowDelta, [](InlineSite&, bool) {});
   splice(includes, patch.includes, piece.includes, patch.rowDelta, [](IncludeSite&, bool) {});
 }

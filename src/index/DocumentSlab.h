@@ -31,8 +31,9 @@ class DocumentSlab {
 
   // What brings a slab up to date after a change of its document: in each
   // list, the records [first, first + removed) give way to those of the
-  // piece, and the records after them move by rowDelta rows. Only the
-  // top-level nodes of the syntax that the change reaches are walked again.
+  // piece, and the records after them move by rowDelta rows; the ends of
+  // the structures that hold the change (listed in `holding`) move too.
+  // Only the nodes of the syntax that the change reaches are walked again.
   struct Patch {
     struct Span {
       uint32_t first = 0;
@@ -43,6 +44,7 @@ class DocumentSlab {
     Span structures, metaBlocks, fields, inlines, includes;
     std::unique_ptr<DocumentSlab> piece;
     int64_t rowDelta = 0;
+    std::vector<uint32_t> holding;
 
     // Whether every record outside the spans keeps its place in its list:
     // the places the index holds of them stay right.

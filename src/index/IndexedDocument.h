@@ -37,7 +37,7 @@ class IndexedDocument {
   void updateSlab();
   // The same in two steps, so that an index reads the records the patch
   // replaces before it applies and the records it adds after: only the
-  // top-level nodes of the syntax that the edits reached are read again.
+  // nodes of the syntax that the edits reached are read again.
   DocumentSlab::Patch slabPatch() const;
   void applySlabPatch(DocumentSlab::Patch patch);
   // Takes the other document's text, syntax and slab; the path stays.

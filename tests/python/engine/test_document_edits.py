@@ -121,6 +121,14 @@ def positions(text: str, step: int):
             yield kobuan.Position(line, character)
 
 
+def outline(symbol) -> tuple:
+    def span(value):
+        return value.start.line, value.start.character, value.end.line, value.end.character
+
+    return (symbol.name, int(symbol.kind), span(symbol.range), span(symbol.selection_range),
+            [outline(child) for child in symbol.children])
+
+
 def answers(analyzer, uri: str, text: str, every: int):
     """Everything the engine answers on one document, in plain values."""
     identifier = kobuan.TextDocumentIdentifier(uri)
@@ -145,6 +153,7 @@ def answers(analyzer, uri: str, text: str, every: int):
                          for first, last in [(0, 2), (lines // 3, lines // 2), (lines - 1, lines + 5), (0, lines)]],
         "folding": [(f.start_line, f.start_character, f.end_line, f.end_character)
                     for f in analyzer.folding_ranges(identifier)],
+        "outline": [outline(symbol) for symbol in analyzer.document_symbols(identifier)],
     }
     for position in positions(text, every) if every else []:
         at = (position.line, position.character)
@@ -218,12 +227,23 @@ def long_document(parts: int) -> str:
         for n in range(parts))
 
 
-@pytest.mark.parametrize("seed", range(3))
-def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_dialect, seed):
+def long_part(blocks: int) -> str:
+    """One part of many blocks: paragraphs, kobjects and environments, with
+    findings, tokens and folds of their own."""
+    return ".Section Long\n  label: long\n\n" + "".join(
+        f"Paragraph {n} with .emph:words, .ref:long and \"the theorem\"#thm-{n} here.\n\n" if n % 3 == 0 else
+        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n}.\n\n  .note:\n    Inside.\n\n"
+        if n % 3 == 1 else f".quote:\n  source: block {n}\n\n  A quotation .ref:long.\n\n"
+        for n in range(blocks)) + "Last paragraph.\n"
+
+
+@pytest.mark.parametrize("shape, seed", [("parts", 0), ("parts", 1), ("parts", 2), ("one part", 0), ("one part", 1)])
+def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_dialect, shape, seed):
     """What an open document keeps (tokens, folding, the findings of the
-    checks) is taken again only where an edit reached, and moved elsewhere."""
+    checks, the slab) is taken again only where an edit reached (the parts,
+    or the blocks of one part), and moved elsewhere."""
     folder = tmp_path / "edited"
-    text = long_document(15)
+    text = long_document(15) if shape == "parts" else long_part(45)
     analyzer = loaded(folder, test_dialect, text)
     uri = (folder / "doc.kob").as_uri()
     analyzer.open_document(kobuan.TextDocumentIdentifier(uri))
