@@ -6,7 +6,7 @@ the same requests. Times are medians, and the table gives each keystroke as
 a share of the whole-text change measured in the same run, since this
 machine is shared and noisy.
 
-  bench/document_edits.py [--build build] [--size 1000000] [--rounds 15]
+  bench/document_edits.py [--build build] [--size 1000000] [--rounds 15] [--document one-part]
 """
 
 import argparse
@@ -45,6 +45,30 @@ def generated_document(size: int) -> str:
     return "".join(parts)
 
 
+def one_part_document(size: int) -> str:
+    """The same blocks in one section, up to about `size` bytes: a document
+    that is one long part."""
+    parts = [".Section One long part \u00e9t\u00e9\n  label: sec-0\n\n"]
+    total = len(parts[0])
+    n = 0
+    while total < size:
+        part = (
+            f"Text of part {n} with .emph:words, .ref:sec-0 and \"the theorem\"#thm-{n} here,\n"
+            f"a second line with $x^{n}$ and \"it\"@sec-0 and \U0001F600 too.\n\n\n"
+            f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n} in a kobject.\n\n\n"
+            f".quote:\n  source: part {n}\n  label: sec-q{n}\n\n  A quotation .ref:sec-0.\n\n"
+            f"Closing paragraph of part {n}, long enough to look like prose that a writer types.\n\n\n"
+        )
+        parts.append(part)
+        total += len(part.encode("utf-8"))
+        n += 1
+    return "".join(parts)
+
+
+# What --document names.
+DOCUMENTS = {"parts": generated_document, "one-part": one_part_document}
+
+
 def median_ms(run, rounds: int) -> float:
     times = []
     for _ in range(rounds):
@@ -59,11 +83,13 @@ def main() -> int:
     parser.add_argument("--build", type=Path, default=Path(os.environ.get("KOBU_BUILD_DIR", ROOT / "build")))
     parser.add_argument("--size", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--document", choices=DOCUMENTS, default="parts",
+                        help="sections with their blocks, or the same blocks in one section")
     args = parser.parse_args()
     sys.path.insert(0, str(args.build.resolve() / "python"))
     import kobuan
 
-    text = generated_document(args.size)
+    text = DOCUMENTS[args.document](args.size)
     lines = text.split("\n")
     middle = len(lines) // 2
     paragraph = next(i for i in range(middle, len(lines)) if lines[i].startswith("Text of part"))

@@ -9,7 +9,7 @@ measured in the same run, since this machine is shared and noisy.
 With --full, each keystroke asks for the whole tokens instead, as clients
 that take no deltas do.
 
-  bench/server_edits.py [--kobu bin/kobu] [--size 1000000] [--rounds 9] [--full]
+  bench/server_edits.py [--kobu bin/kobu] [--size 1000000] [--rounds 9] [--full] [--document one-part]
 """
 
 import argparse
@@ -19,14 +19,14 @@ import tempfile
 import time
 from pathlib import Path
 
-from document_edits import generated_document
+from document_edits import DOCUMENTS
 from server_cancel import Client
 
 ROOT = Path(__file__).resolve().parents[1]
 
 
-async def run(kobu: str, size: int, rounds: int, full: bool) -> None:
-    text = generated_document(size)
+async def run(kobu: str, size: int, rounds: int, full: bool, document: str) -> None:
+    text = DOCUMENTS[document](size)
     lines = text.split("\n")
     line = next(i for i in range(len(lines) // 2, len(lines)) if lines[i].startswith("Text of part"))
     with tempfile.TemporaryDirectory() as folder:
@@ -106,8 +106,10 @@ def main() -> None:
     parser.add_argument("--size", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--full", action="store_true", help="ask for the whole tokens after each keystroke")
+    parser.add_argument("--document", choices=DOCUMENTS, default="parts",
+                        help="sections with their blocks, or the same blocks in one section")
     args = parser.parse_args()
-    asyncio.run(run(args.kobu, args.size, args.rounds, args.full))
+    asyncio.run(run(args.kobu, args.size, args.rounds, args.full, args.document))
 
 
 if __name__ == "__main__":

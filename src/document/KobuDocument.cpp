@@ -13,6 +13,79 @@
 #include "base/utils.h"
 #include "document/Parser.h"
 
+namespace {
+
+bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+
+// The children of a node that the bytes from start to end reach, ends
+// included, with any on the rows up to lastRow; and the first child after
+// them, which starts on a later row.
+struct Children {
+  std::vector<TSNode> nodes;
+  std::optional<TSNode> after;
+};
+
+Children childrenReached(TSNode parent, uint32_t start, uint32_t end, uint32_t lastRow) {
+  Children children;
+  TSTreeCursor cursor = ts_tree_cursor_new(parent);
+  // The first child that ends at or after the start.
+  bool more = start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
+                         : ts_tree_cursor_goto_first_child_for_byte(&cursor, start - 1) >= 0;
+  // The runtime's jump gives up inside a hidden node whose visible children
+  // end before the byte (a part and the blank lines after it); the loop skips
+  // such children itself.
+  if (!more) more = ts_tree_cursor_goto_first_child(&cursor);
+  for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    if (ts_node_end_byte(node) < start) continue;
+    if (ts_node_start_byte(node) > end && ts_node_start_point(node).row > lastRow) {
+      children.after = node;
+      break;
+    }
+    children.nodes.push_back(node);
+  }
+  ts_tree_cursor_delete(&cursor);
+  return children;
+}
+
+// The nodes whose children a change may reach in place of them.
+bool holdsBlocks(TSNode node) {
+  const std::string_view type(ts_node_type(node));
+  return type == "document_part" || type == "document_part_body" || type == "block";
+}
+
+// How many levels below the top the syntax around the bytes from low to
+// high stands as it stood: the trees before the edits (edited to the new
+// text) and after them have, at each level, one node holding the bytes,
+// alike in kind and in the text it spans, and their first children after
+// the bytes start alike. The runtime's changed ranges do not tell a node
+// that kept its text but moved under another parent.
+uint8_t steadyDepth(const TSTree* old, const TSTree* now, uint32_t low, uint32_t high, uint32_t lastRow) {
+  const auto alike = [](const std::optional<TSNode>& a, const std::optional<TSNode>& b) {
+    return a.has_value() == b.has_value() && (!a || ts_node_start_byte(*a) == ts_node_start_byte(*b));
+  };
+  TSNode oldHolder = ts_tree_root_node(old);
+  TSNode holder = ts_tree_root_node(now);
+  uint8_t depth = 0;
+  for (; depth < UINT8_MAX; ++depth) {
+    const Children oldChildren = childrenReached(oldHolder, low, high, lastRow);
+    const Children children = childrenReached(holder, low, high, lastRow);
+    if (children.nodes.size() != 1 || oldChildren.nodes.size() != 1) break;
+    const TSNode oldNode = oldChildren.nodes.front();
+    const TSNode node = children.nodes.front();
+    if (!holdsBlocks(node) || ts_node_symbol(oldNode) != ts_node_symbol(node) ||
+        ts_node_start_byte(oldNode) != ts_node_start_byte(node) || ts_node_end_byte(oldNode) != ts_node_end_byte(node) ||
+        !alike(childrenReached(oldNode, low, high, lastRow).after, childrenReached(node, low, high, lastRow).after)) {
+      break;
+    }
+    oldHolder = oldNode;
+    holder = node;
+  }
+  return depth;
+}
+
+}  // namespace
+
 KobuDocument::KobuDocument(std::filesystem::path documentPath, std::string text, Parser& parser)
     : utfMappings(std::make_unique<UTF8toUTF16Mapping>()), documentPath(std::move(documentPath)) {
   updateSource(text, parser);
@@ -96,49 +169,37 @@ uint32_t KobuDocument::lineLength(uint32_t row) const {
 }
 
 KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
-  const auto before = [](TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); };
   const uint32_t lastRow = pointOf(change.end).row;
-  // The children of the node that the change reaches, and the first after them.
   const auto reached = [&](TSNode parent) {
     Reach reach;
     reach.from = pointOf(change.start);
-    TSTreeCursor cursor = ts_tree_cursor_new(parent);
-    // The first child that ends at or after the change's start.
-    bool more = change.start == 0 ? ts_tree_cursor_goto_first_child(&cursor)
-                                  : ts_tree_cursor_goto_first_child_for_byte(&cursor, change.start - 1) >= 0;
-    // The runtime's jump gives up inside a hidden node whose visible children
-    // end before the byte (a part and the blank lines after it); the loop
-    // skips such children itself.
-    if (!more) more = ts_tree_cursor_goto_first_child(&cursor);
-    for (; more; more = ts_tree_cursor_goto_next_sibling(&cursor)) {
-      const TSNode node = ts_tree_cursor_current_node(&cursor);
-      if (ts_node_end_byte(node) < change.start) continue;
-      const TSPoint start = ts_node_start_point(node);
-      if (ts_node_start_byte(node) > change.end && start.row > lastRow) {
-        reach.until = start;
-        break;
-      }
-      if (reach.nodes.empty() && before(start, reach.from)) reach.from = start;
-      reach.nodes.push_back(node);
+    const Children children = childrenReached(parent, change.start, change.end, lastRow);
+    reach.nodes = children.nodes;
+    if (children.after) reach.until = ts_node_start_point(*children.after);
+    if (!reach.nodes.empty() && before(ts_node_start_point(reach.nodes.front()), reach.from)) {
+      reach.from = ts_node_start_point(reach.nodes.front());
     }
-    ts_tree_cursor_delete(&cursor);
     return reach;
   };
   Reach reach = reached(ts_tree_root_node(tree.get()));
-  // A document may be one long part: a change among the blocks of a part's
-  // body, with blocks before and after the ones it reaches, reaches those
-  // blocks only. The part's header and the blocks around them are as they
-  // were, and the part, its body and the list of blocks end where they ended,
-  // moved by the change's rows.
-  if (reach.nodes.size() != 1 || std::string_view(ts_node_type(reach.nodes.front())) != "document_part") return reach;
-  const std::optional<TSNode> body = utils::getChild(reach.nodes.front(), "document_part_body");
-  const std::optional<TSNode> blocks = body ? utils::getChild(*body, "block") : std::nullopt;
-  if (!blocks || change.start <= ts_node_start_byte(*blocks)) return reach;
-  Reach inner = reached(*blocks);
-  if (inner.nodes.empty() || !inner.until || ts_node_start_byte(inner.nodes.front()) <= ts_node_start_byte(*blocks)) {
-    return reach;
+  // A document may be one long part: a change that lies in one part's body
+  // reaches the pieces of the body it meets, or the blocks of one piece,
+  // when there are pieces or blocks after them and the syntax holding them
+  // stands as it stood (the change's depth). What holds them (the part, its
+  // body, the piece) then ends where it ended, moved by the change's rows.
+  Reach finest = reach;
+  for (uint8_t level = 0; level < change.depth && reach.nodes.size() == 1 && holdsBlocks(reach.nodes.front());
+       ++level) {
+    const TSNode holder = reach.nodes.front();
+    Reach inner = reached(holder);
+    if (inner.nodes.empty()) break;
+    // A part's own children are its heading, meta block and body: only the
+    // body's pieces, or blocks, stand for the part.
+    const bool pieces = std::string_view(ts_node_type(holder)) != "document_part";
+    if (pieces && inner.until && before(ts_node_start_point(holder), inner.from)) finest = inner;
+    reach = std::move(inner);
   }
-  return inner;
+  return finest;
 }
 
 void KobuDocument::findLineStarts() {
@@ -289,6 +350,7 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
     high = std::max(high, changed[i].end_byte);
   }
   std::free(changed);
+  const TSTreePtr old = std::move(tree);
   tree = std::move(reparsed);
 
   // A block that the changed bytes meet, at its heading or in its text, is
@@ -315,7 +377,7 @@ void KobuDocument::applyEdits(const std::vector<TextEdit>& edits, Parser& parser
   }
   while (next != fresh.end()) merged.push_back(std::move(*next++));
   metaBlocks = std::move(merged);
-  record(TextChange::span(low, high, byteDelta, rowsDelta));
+  record(TextChange::span(low, high, byteDelta, rowsDelta, steadyDepth(old.get(), tree.get(), low, high, pointOf(high).row)));
 }
 
 void KobuDocument::moveMetas(const ByteEdit& edit, int64_t delta, int64_t rowDelta, uint32_t& low,

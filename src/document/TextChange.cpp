@@ -16,5 +16,5 @@ TextChange TextChange::then(const TextChange& later) const {
   const int64_t first = std::min<int64_t>(moved(start, true), later.start);
   const int64_t last = std::max<int64_t>(moved(end, false), later.end);
   return span(static_cast<uint32_t>(first), static_cast<uint32_t>(last), byteDelta + later.byteDelta,
-              rowDelta + later.rowDelta);
+              rowDelta + later.rowDelta, std::min(depth, later.depth));
 }

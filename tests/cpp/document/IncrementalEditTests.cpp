@@ -189,6 +189,7 @@ TEST(IncrementalEditTest, ChangesComposeAsOne) {
     uint32_t end;
     int64_t byteDelta;
     int64_t rowDelta;
+    uint8_t depth = 0;
   } cases[] = {
       {"the later one after", TextChange::span(10, 12, 2, 0), TextChange::span(30, 31, -4, -1), false, 10, 31, -2, -1},
       {"the later one before moves the first",
@@ -196,9 +197,11 @@ TEST(IncrementalEditTest, ChangesComposeAsOne) {
       {"the later one inside", TextChange::span(10, 20, 10, 0), TextChange::span(12, 14, 1, 0), false, 10, 21, 11, 0},
       {"the later one deletes across the end",
        TextChange::span(10, 20, 0, 0), TextChange::span(15, 15, -10, -2), false, 10, 15, -10, -2},
-      {"nothing first", TextChange::nothing(), TextChange::span(3, 4, 1, 0), false, 3, 4, 1, 0},
-      {"nothing later", TextChange::span(3, 4, 1, 0), TextChange::nothing(), false, 3, 4, 1, 0},
+      {"nothing first", TextChange::nothing(), TextChange::span(3, 4, 1, 0, 2), false, 3, 4, 1, 0, 2},
+      {"nothing later", TextChange::span(3, 4, 1, 0, 2), TextChange::nothing(), false, 3, 4, 1, 0, 2},
       {"a whole one", TextChange::span(3, 4, 1, 0), TextChange::everything(), true, 0, 0, 0, 0},
+      // The syntax stands as it stood only as deep as both say.
+      {"depths", TextChange::span(10, 12, 0, 0, 3), TextChange::span(11, 11, 0, 0, 1), false, 10, 12, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +212,7 @@ TEST(IncrementalEditTest, ChangesComposeAsOne) {
     EXPECT_EQ(both.end, c.end);
     EXPECT_EQ(both.byteDelta, c.byteDelta);
     EXPECT_EQ(both.rowDelta, c.rowDelta);
+    EXPECT_EQ(both.depth, c.depth);
   }
 }
 

@@ -232,7 +232,7 @@ def long_part(blocks: int) -> str:
     findings, tokens and folds of their own."""
     return ".Section Long\n  label: long\n\n" + "".join(
         f"Paragraph {n} with .emph:words, .ref:long and \"the theorem\"#thm-{n} here.\n\n" if n % 3 == 0 else
-        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n}.\n\n  .note:\n    Inside.\n\n"
+        f"\n.Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n}.\n\n  .note:\n    Inside.\n\n\n"
         if n % 3 == 1 else f".quote:\n  source: block {n}\n\n  A quotation .ref:long.\n\n"
         for n in range(blocks)) + "Last paragraph.\n"
 
@@ -257,6 +257,34 @@ def test_random_edits_of_a_long_document_answer_as_a_fresh_load(tmp_path, test_d
             continue
         expected = fresh_answers(tmp_path / f"fresh-{step}", test_dialect, text, 0)
         assert answers(analyzer, uri, text, 0) == expected, f"step {step}: {text!r}"
+
+
+# Edits that move blocks under another holder while their text stays: what
+# holds the blocks around an edit is read again then.
+MOVING_EDITS = [
+    ("the next part's heading deleted: the part takes its blocks", ".Section After\n", ""),
+    ("from a paragraph into the next heading: the part takes the blocks after it",
+     "Last paragraph.\n\n\n.Section Af", "Last $"),
+    ("a heading inserted among the blocks: the part ends there", "Paragraph 6 ", ".Section Split\n\nParagraph 6 "),
+    ("a blank line before a kobject deleted", "here.\n\n\n.Theorem:\n  label: thm-7", "here.\n\n.Theorem:\n  label: thm-7"),
+    ("a kobject's heading deleted: its text joins the blocks around", ".Theorem:\n  label: thm-4\n", ""),
+]
+
+
+@pytest.mark.parametrize("what, old, new", MOVING_EDITS, ids=[edit[0] for edit in MOVING_EDITS])
+def test_edits_that_move_blocks_under_another_holder_answer_as_a_fresh_load(tmp_path, test_dialect, what, old, new):
+    folder = tmp_path / "edited"
+    text = long_part(12) + ("\n\n.Section After\n  label: after\n\nText .ref:long.\n\n.quote:\n  source: s\n\n  Q.\n"
+                            "\n\n.Theorem:\n  label: thm-after\n\n  T.\n")
+    analyzer = loaded(folder, test_dialect, text)
+    uri = (folder / "doc.kob").as_uri()
+    analyzer.open_document(kobuan.TextDocumentIdentifier(uri))
+    answers(analyzer, uri, text, 0)
+    start = text.index(old)
+    edit = kobuan.TextEdit(kobuan.Range(position_of(text, start), position_of(text, start + len(old))), new)
+    text = text[:start] + new + text[start + len(old):]
+    analyzer.document_did_edit(kobuan.TextDocumentIdentifier(uri), [edit])
+    assert answers(analyzer, uri, text, 0) == fresh_answers(tmp_path / "fresh", test_dialect, text, 0)
 
 
 @pytest.mark.parametrize("start, end", [
