@@ -20,49 +20,45 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 
 
+def filled(start: str, piece, size: int) -> str:
+    """`start`, then piece(0), piece(1) and so on, up to about `size` bytes."""
+    parts = [start]
+    total = len(start.encode("utf-8"))
+    n = 0
+    while total < size:
+        parts.append(piece(n))
+        total += len(parts[-1].encode("utf-8"))
+        n += 1
+    return "".join(parts)
+
+
 def generated_document(size: int) -> str:
     """Sections with meta blocks, paragraphs of inline environments and
     references, kobjects, outer environments, math and comment lines, with
     labels that differ from section to section, up to about `size` bytes."""
-    parts = [".include appendix/notation.kob\n\n"]
-    total = len(parts[0])
-    n = 0
-    while total < size:
-        part = (
-            f".Section Part {n} \u00e9t\u00e9\n"
-            f"  label: sec-{n}\n"
-            f"% a comment line\n"
-            f"  see: sec-{max(n - 1, 0)}\n\n"
-            f"Text of part {n} with .emph:words, .ref:sec-{n} and \"the theorem\"#thm-{n} here,\n"
-            f"a second line with $x^{n}$ and \"it\"@sec-{n} and \U0001F600 too.\n\n\n"
-            f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n} in a kobject.\n\n\n"
-            f".quote:\n  source: part {n}\n\n  A quotation .ref:sec-{n}.\n\n\n"
-            f"Closing paragraph of part {n}, long enough to look like prose that a writer types.\n\n\n"
-        )
-        parts.append(part)
-        total += len(part.encode("utf-8"))
-        n += 1
-    return "".join(parts)
+    return filled(".include appendix/notation.kob\n\n", lambda n: (
+        f".Section Part {n} \u00e9t\u00e9\n"
+        f"  label: sec-{n}\n"
+        f"% a comment line\n"
+        f"  see: sec-{max(n - 1, 0)}\n\n"
+        f"Text of part {n} with .emph:words, .ref:sec-{n} and \"the theorem\"#thm-{n} here,\n"
+        f"a second line with $x^{n}$ and \"it\"@sec-{n} and \U0001F600 too.\n\n\n"
+        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n} in a kobject.\n\n\n"
+        f".quote:\n  source: part {n}\n\n  A quotation .ref:sec-{n}.\n\n\n"
+        f"Closing paragraph of part {n}, long enough to look like prose that a writer types.\n\n\n"
+    ), size)
 
 
 def one_part_document(size: int) -> str:
     """The same blocks in one section, up to about `size` bytes: a document
     that is one long part."""
-    parts = [".Section One long part \u00e9t\u00e9\n  label: sec-0\n\n"]
-    total = len(parts[0])
-    n = 0
-    while total < size:
-        part = (
-            f"Text of part {n} with .emph:words, .ref:sec-0 and \"the theorem\"#thm-{n} here,\n"
-            f"a second line with $x^{n}$ and \"it\"@sec-0 and \U0001F600 too.\n\n\n"
-            f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n} in a kobject.\n\n\n"
-            f".quote:\n  source: part {n}\n  label: sec-q{n}\n\n  A quotation .ref:sec-0.\n\n"
-            f"Closing paragraph of part {n}, long enough to look like prose that a writer types.\n\n\n"
-        )
-        parts.append(part)
-        total += len(part.encode("utf-8"))
-        n += 1
-    return "".join(parts)
+    return filled(".Section One long part \u00e9t\u00e9\n  label: sec-0\n\n", lambda n: (
+        f"Text of part {n} with .emph:words, .ref:sec-0 and \"the theorem\"#thm-{n} here,\n"
+        f"a second line with $x^{n}$ and \"it\"@sec-0 and \U0001F600 too.\n\n\n"
+        f".Theorem:\n  label: thm-{n}\n\n  A statement .eqref:thm-{n} in a kobject.\n\n\n"
+        f".quote:\n  source: part {n}\n  label: sec-q{n}\n\n  A quotation .ref:sec-0.\n\n"
+        f"Closing paragraph of part {n}, long enough to look like prose that a writer types.\n\n\n"
+    ), size)
 
 
 # What --document names.
