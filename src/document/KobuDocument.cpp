@@ -64,22 +64,22 @@ uint8_t steadyDepth(const TSTree* old, const TSTree* now, uint32_t low, uint32_t
   const auto alike = [](const std::optional<TSNode>& a, const std::optional<TSNode>& b) {
     return a.has_value() == b.has_value() && (!a || ts_node_start_byte(*a) == ts_node_start_byte(*b));
   };
-  TSNode oldHolder = ts_tree_root_node(old);
-  TSNode holder = ts_tree_root_node(now);
+  Children oldChildren = childrenReached(ts_tree_root_node(old), low, high, lastRow);
+  Children children = childrenReached(ts_tree_root_node(now), low, high, lastRow);
   uint8_t depth = 0;
   for (; depth < UINT8_MAX; ++depth) {
-    const Children oldChildren = childrenReached(oldHolder, low, high, lastRow);
-    const Children children = childrenReached(holder, low, high, lastRow);
     if (children.nodes.size() != 1 || oldChildren.nodes.size() != 1) break;
     const TSNode oldNode = oldChildren.nodes.front();
     const TSNode node = children.nodes.front();
     if (!holdsBlocks(node) || ts_node_symbol(oldNode) != ts_node_symbol(node) ||
-        ts_node_start_byte(oldNode) != ts_node_start_byte(node) || ts_node_end_byte(oldNode) != ts_node_end_byte(node) ||
-        !alike(childrenReached(oldNode, low, high, lastRow).after, childrenReached(node, low, high, lastRow).after)) {
+        ts_node_start_byte(oldNode) != ts_node_start_byte(node) || ts_node_end_byte(oldNode) != ts_node_end_byte(node)) {
       break;
     }
-    oldHolder = oldNode;
-    holder = node;
+    Children oldInner = childrenReached(oldNode, low, high, lastRow);
+    Children inner = childrenReached(node, low, high, lastRow);
+    if (!alike(oldInner.after, inner.after)) break;
+    oldChildren = std::move(oldInner);
+    children = std::move(inner);
   }
   return depth;
 }
