@@ -12,8 +12,6 @@ namespace {
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
 
-bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
-
 }  // namespace
 
 NodeQuery::NodeQuery(const std::string& queryName, const std::string& source) {
@@ -88,4 +86,10 @@ std::optional<TSNode> NodeQuery::first(TSNode root, TSPoint start, TSPoint end) 
 
 bool NodeQuery::intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range) {
   return before(range.first, ts_node_end_point(node)) && before(ts_node_start_point(node), range.second);
+}
+
+bool NodeQuery::gotoFirstChildReaching(TSTreeCursor& cursor, TSPoint point) {
+  // The runtime gives up, -1, when a hidden child reaching the point holds no
+  // visible node that does; the children then are stepped through in turn.
+  return ts_tree_cursor_goto_first_child_for_point(&cursor, point) >= 0 || ts_tree_cursor_goto_first_child(&cursor);
 }

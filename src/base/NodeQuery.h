@@ -51,6 +51,12 @@ class NodeQuery {
   void walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visit& visit) const;
 
   static bool intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range);
+  static bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+  // Moves to the first child that ends after the point, as goto_first_child
+  // does when there is none: the runtime skips whole runs of children that
+  // end before it by their lengths, where stepping through them one by one
+  // grows with the document.
+  static bool gotoFirstChildReaching(TSTreeCursor& cursor, TSPoint point);
 
   // How many nodes a walk visits between two looks at its cancellation.
   static constexpr uint32_t cancellationInterval = 1024;
@@ -80,13 +86,17 @@ void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visi
       if (const std::string* capture = captureFor(node)) {
         if (!visit(node, *capture, ancestors.back())) break;
       }
-      if (ts_tree_cursor_goto_first_child(&cursor)) {
+      if (range == nullptr ? ts_tree_cursor_goto_first_child(&cursor) : gotoFirstChildReaching(cursor, range->first)) {
         ancestors.push_back(node);
         continue;
       }
     }
+    // Siblings come in document order: once one starts past the range, so do
+    // the rest, and a long document has thousands of them.
+    bool pastRange = range != nullptr && !inside && !before(ts_node_start_point(node), range->second);
     bool more = false;
-    while (!(more = ts_tree_cursor_goto_next_sibling(&cursor))) {
+    while (pastRange || !(more = ts_tree_cursor_goto_next_sibling(&cursor))) {
+      pastRange = false;
       if (ancestors.size() == 1 || !ts_tree_cursor_goto_parent(&cursor)) break;
       ancestors.pop_back();
     }

@@ -354,7 +354,7 @@ void Checker::checkDuplicates(const IndexedDocument& indexed, const ProjectIndex
   const DialectManager& dialect = workspace.dialect();
   for (const FieldSite& field : indexed.slab().fields) {
     if (field.value.empty() || !dialect.isReferencedMetaKey(field.key)) continue;
-    const std::vector<Declaration> declarations = index.declarationsOf(field.key, field.value);
+    const std::vector<Declaration> declarations = index.declarationsOf(field.key, field.value, 2);
     if (declarations.size() < 2) continue;
     const Declaration& other = declarations.front().field != &field ? declarations.front() : declarations[1];
     const std::string where =
@@ -369,13 +369,7 @@ void Checker::checkDuplicates(const IndexedDocument& indexed, const ProjectIndex
 bool Checker::silenced(const KobuDocument& document, uint32_t line, const std::string& code) {
   // The line's text and the one above it, found through the document's rows:
   // a document has thousands of findings.
-  const std::string& source = document.source;
   if (line >= document.rowCount()) return false;
-  const auto lineAt = [&](uint32_t row) {
-    const size_t from = document.lineStart(row);
-    const size_t end = row + 1 < document.rowCount() ? document.lineStart(row + 1) - 1 : source.size();
-    return std::string_view(source).substr(from, end - from);
-  };
   const auto silences = [&](std::string_view text, bool wholeLine) {
     static constexpr std::string_view directive = "kobu: ignore";
     const size_t at = text.find(directive);
@@ -398,7 +392,7 @@ bool Checker::silenced(const KobuDocument& document, uint32_t line, const std::s
     }
     return !named;
   };
-  return silences(lineAt(line), false) || (line > 0 && silences(lineAt(line - 1), true));
+  return silences(document.lineText(line), false) || (line > 0 && silences(document.lineText(line - 1), true));
 }
 
 const CheckLevels& Checker::levelsOf(const fs::path& projectFolder) {

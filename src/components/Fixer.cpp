@@ -1,8 +1,13 @@
 #include "components/Fixer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "base/utils.h"
@@ -17,9 +22,12 @@ namespace {
 
 constexpr size_t mostValues = 5;
 
-bool same(const Range& a, const Range& b) {
-  return a.start.line == b.start.line && a.start.character == b.start.character && a.end.line == b.end.line &&
-         a.end.character == b.end.character;
+// Findings name their places by range: what a fix needs of a place is found
+// by its range, and a document may hold thousands of findings.
+using RangeKey = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>;
+
+RangeKey keyOf(const Range& range) {
+  return {range.start.line, range.start.character, range.end.line, range.end.character};
 }
 
 bool before(const Position& a, const Position& b) {
@@ -28,30 +36,18 @@ bool before(const Position& a, const Position& b) {
 
 bool touches(const Range& a, const Range& b) { return !before(a.end, b.start) && !before(b.end, a.start); }
 
-std::string_view lineOf(const std::string& source, uint32_t row) {
-  size_t start = 0;
-  for (uint32_t i = 0; i < row; ++i) {
-    const size_t end = source.find('\n', start);
-    if (end == std::string::npos) return {};
-    start = end + 1;
-  }
-  size_t end = source.find('\n', start);
-  if (end == std::string::npos) end = source.size();
-  std::string_view line(source.data() + start, end - start);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// The names sorted by their edit distance to the name, nearest first.
-std::vector<std::string> byDistance(const std::string& name, std::vector<std::string> names) {
+// The names nearest to the name by edit distance, at most `limit` of them,
+// nearest first and in name order among equals.
+std::vector<std::string> byDistance(const std::string& name, std::vector<std::string> names, size_t limit) {
   std::vector<std::pair<size_t, std::string>> ranked;
   for (std::string& candidate : names) {
     const size_t distance = utils::editDistance(name, candidate);
     ranked.emplace_back(distance, std::move(candidate));
   }
-  std::sort(ranked.begin(), ranked.end());
+  const auto last = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(limit, ranked.size()));
+  std::partial_sort(ranked.begin(), last, ranked.end());
   std::vector<std::string> sorted;
-  for (auto& [distance, candidate] : ranked) sorted.push_back(std::move(candidate));
+  for (auto at = ranked.begin(); at != last; ++at) sorted.push_back(std::move(at->second));
   return sorted;
 }
 
@@ -82,54 +78,72 @@ std::vector<CodeAction> Fixer::fix(const TextDocumentIdentifier& identifier, con
   if (indexed == nullptr || dialect == nullptr) return actions;
   const KobuProject* project = workspace.getProjectByDocument(indexed);
   const DocumentSlab& slab = indexed->slab();
-  const std::string& source = indexed->document().source;
+  const KobuDocument& document = indexed->document();
   const auto textAt = [&](const Range& at) {
     const TSPoint start = indexed->mapping().utf16ToUtf8(at.start.line, at.start.character);
     const TSPoint end = indexed->mapping().utf16ToUtf8(at.end.line, at.end.character);
-    const std::string_view line = lineOf(source, start.row);
+    const std::string_view line = document.lineText(start.row);
     if (start.row != end.row || start.column > line.size()) return std::string();
     return std::string(line.substr(start.column, end.column - start.column));
   };
   const auto endOfLine = [&](uint32_t row) {
-    const TSPoint end = indexed->mapping().utf8ToUtf16(row, static_cast<uint32_t>(lineOf(source, row).size()));
+    const TSPoint end = indexed->mapping().utf8ToUtf16(row, document.lineLength(row));
     return Position(end.row, end.column);
   };
-
+  // Built when a finding first needs them: by the range of a reference's
+  // value, its type name or meta key (a field's over an inline's, the last
+  // over earlier ones); the values each such name may be replaced with; the
+  // includes by range; the meta blocks with fields by their structure's
+  // header row, the last of each row.
+  std::optional<std::map<RangeKey, std::string>> referenceNames;
+  std::map<std::string, std::vector<std::string>> valuesByName;
+  std::optional<std::multimap<RangeKey, const IncludeSite*>> includesByRange;
+  std::optional<std::map<uint32_t, const MetaBlockSite*>> blocksByHeaderRow;
   for (const Diagnostic& diagnostic : findings) {
     if (!touches(diagnostic.range, range)) continue;
     const std::string& code = diagnostic.code;
     if (code == "broken-reference" && project != nullptr) {
-      std::string typeName;
-      for (const InlineSite& site : slab.inlines) {
-        if (site.hasValue && same(site.valueRange, diagnostic.range)) typeName = site.typeName;
+      if (!referenceNames) {
+        referenceNames.emplace();
+        for (const InlineSite& site : slab.inlines) {
+          if (site.hasValue) (*referenceNames)[keyOf(site.valueRange)] = site.typeName;
+        }
+        for (const FieldSite& field : slab.fields) (*referenceNames)[keyOf(field.valueRange)] = field.key;
       }
-      for (const FieldSite& field : slab.fields) {
-        if (same(field.valueRange, diagnostic.range)) typeName = field.key;
-      }
-      const std::vector<Reference>& references = workspace.dialect().getPossibleReferencesByTypeName(typeName);
-      std::vector<std::string> values;
-      for (const Declaration& declaration : project->index().declarations(references)) {
-        if (std::find(values.begin(), values.end(), declaration.field->value) == values.end()) {
-          values.push_back(declaration.field->value);
+      const auto named = referenceNames->find(keyOf(diagnostic.range));
+      const std::string typeName = named == referenceNames->end() ? std::string() : named->second;
+      auto [values, fresh] = valuesByName.try_emplace(typeName);
+      if (fresh) {
+        std::set<std::string> seen;
+        const std::vector<Reference>& references = workspace.dialect().getPossibleReferencesByTypeName(typeName);
+        for (const Declaration& declaration : project->index().declarations(references)) {
+          if (seen.insert(declaration.field->value).second) values->second.push_back(declaration.field->value);
         }
       }
-      values = byDistance(textAt(diagnostic.range), std::move(values));
-      for (size_t i = 0; i < values.size() && i < mostValues; ++i) {
-        actions.push_back(replacement(diagnostic, identifier.uri, values[i]));
+      const std::vector<std::string> nearest = byDistance(textAt(diagnostic.range), values->second, mostValues);
+      for (size_t i = 0; i < nearest.size(); ++i) {
+        actions.push_back(replacement(diagnostic, identifier.uri, nearest[i]));
         actions.back().preferred = i == 0;
       }
     } else if (code == "unknown-part" || code == "unknown-kobject" || code == "unknown-environment") {
       const std::vector<std::string> names =
-          byDistance(textAt(diagnostic.range), code == "unknown-part"      ? namesOf(dialect->documentParts)
-                                               : code == "unknown-kobject" ? namesOf(dialect->kobjects)
-                                                                           : namesOf(dialect->environments));
+          byDistance(textAt(diagnostic.range),
+                     code == "unknown-part"      ? namesOf(dialect->documentParts)
+                     : code == "unknown-kobject" ? namesOf(dialect->kobjects)
+                                                 : namesOf(dialect->environments),
+                     1);
       if (!names.empty()) {
         actions.push_back(replacement(diagnostic, identifier.uri, names.front()));
         actions.back().preferred = true;
       }
     } else if (code == "missing-include") {
-      for (const IncludeSite& include : slab.includes) {
-        if (!same(include.range, diagnostic.range)) continue;
+      if (!includesByRange) {
+        includesByRange.emplace();
+        for (const IncludeSite& include : slab.includes) includesByRange->emplace(keyOf(include.range), &include);
+      }
+      const auto [first, last] = includesByRange->equal_range(keyOf(diagnostic.range));
+      for (auto at = first; at != last; ++at) {
+        const IncludeSite& include = *at->second;
         CodeAction action("Create '" + include.fileName + "'", diagnostic);
         action.create_files.push_back(utils::pathToUri(include.target));
         action.preferred = true;
@@ -142,13 +156,16 @@ std::vector<CodeAction> Fixer::fix(const TextDocumentIdentifier& identifier, con
       if (close == std::string::npos) continue;
       const std::string name = diagnostic.message.substr(open + 1, close - open - 1);
       const uint32_t headerRow = diagnostic.range.start.line;
-      const MetaBlockSite* block = nullptr;
-      for (const MetaBlockSite& site : slab.metaBlocks) {
-        if (site.structure != MetaBlockSite::noStructure && site.firstField < site.endField &&
-            slab.structures[site.structure].headerRange.start.line == headerRow) {
-          block = &site;
+      if (!blocksByHeaderRow) {
+        blocksByHeaderRow.emplace();
+        for (const MetaBlockSite& site : slab.metaBlocks) {
+          if (site.structure != MetaBlockSite::noStructure && site.firstField < site.endField) {
+            (*blocksByHeaderRow)[slab.structures[site.structure].headerRange.start.line] = &site;
+          }
         }
       }
+      const auto held = blocksByHeaderRow->find(headerRow);
+      const MetaBlockSite* block = held == blocksByHeaderRow->end() ? nullptr : held->second;
       CodeAction action("Add the field '" + name + "'", diagnostic);
       if (block != nullptr) {
         const FieldSite& last = slab.fields[block->endField - 1];
@@ -157,7 +174,7 @@ std::vector<CodeAction> Fixer::fix(const TextDocumentIdentifier& identifier, con
         action.edit.add_change(identifier.uri,
                                TextEdit(Range(endOfLine(row), endOfLine(row)), "\n" + indent + name + ": \"\""));
       } else {
-        const std::string_view header = lineOf(source, headerRow);
+        const std::string_view header = document.lineText(headerRow);
         const std::string indent(std::min(header.find_first_not_of(' '), header.size()) + 2, ' ');
         action.edit.add_change(identifier.uri, TextEdit(Range(endOfLine(headerRow), endOfLine(headerRow)),
                                                         "\n" + indent + name + ": \"\""));

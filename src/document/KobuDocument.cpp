@@ -168,6 +168,11 @@ uint32_t KobuDocument::lineLength(uint32_t row) const {
   return static_cast<uint32_t>(end - lineStarts[row]);
 }
 
+std::string_view KobuDocument::lineText(uint32_t row) const {
+  if (row >= lineStarts.size()) return {};
+  return std::string_view(source).substr(lineStarts[row], lineLength(row));
+}
+
 KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
   const uint32_t lastRow = pointOf(change.end).row;
   const auto reached = [&](TSNode parent) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/NodeQuery.h"
@@ -62,6 +63,8 @@ class KobuDocument {
   // The bytes of the row's content, without its line break (LF or CR LF);
   // 0 past the last row.
   uint32_t lineLength(uint32_t row) const;
+  // The row's content, without its line break; empty past the last row.
+  std::string_view lineText(uint32_t row) const;
   // The number of rows, and the byte where one starts.
   uint32_t rowCount() const { return static_cast<uint32_t>(lineStarts.size()); }
   uint32_t lineStart(uint32_t row) const { return lineStarts.at(row); }

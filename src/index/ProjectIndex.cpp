@@ -278,13 +278,17 @@ std::vector<Inclusion> ProjectIndex::includers(const std::string& pathKey) const
   return found;
 }
 
-std::vector<Declaration> ProjectIndex::declarationsOf(const std::string& metaKey, const std::string& value) const {
+std::vector<Declaration> ProjectIndex::declarationsOf(const std::string& metaKey, const std::string& value,
+                                                      std::size_t limit) const {
   std::vector<Declaration> found;
   const Declared* declarations = find(declared, metaKey);
   const Sites* sites = declarations == nullptr ? nullptr : find(declarations->byValue, value);
   if (sites == nullptr) return found;
   for (const auto& [document, ordinals] : *sites) {
-    for (const uint32_t ordinal : ordinals) found.push_back(Declaration{document, &document->slab().fields[ordinal]});
+    for (const uint32_t ordinal : ordinals) {
+      if (found.size() == limit) return found;
+      found.push_back(Declaration{document, &document->slab().fields[ordinal]});
+    }
   }
   return found;
 }

@@ -61,8 +61,11 @@ class ProjectIndex {
   std::vector<Declaration> declarations(const std::vector<Reference>& references) const;
   // Every include statement that names the path of the key.
   std::vector<Inclusion> includers(const std::string& pathKey) const;
-  // Every field that declares the value for the meta key, whatever structure holds it.
-  std::vector<Declaration> declarationsOf(const std::string& metaKey, const std::string& value) const;
+  // Every field that declares the value for the meta key, whatever structure
+  // holds it, in document order; only the first `limit` of them when asked,
+  // since a value declared thousands of times is checked at each declaration.
+  std::vector<Declaration> declarationsOf(const std::string& metaKey, const std::string& value,
+                                          std::size_t limit = SIZE_MAX) const;
 
  private:
   // A document's sites in one list of postings: ordinals in its slab's

@@ -46,6 +46,13 @@ std::vector<std::string> seedTexts() {
     content << file.rdbuf();
     texts.push_back(content.str());
   }
+  // Long runs of siblings, which the runtime holds under hidden nodes that a
+  // walk over a range skips by their lengths.
+  for (const std::string piece : {".Section A\n  label: a\n\nText .ref:a here.\n\n", "one\n\n", "  .quote:\n  x\n"}) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += piece;
+    texts.push_back(text);
+  }
   return texts;
 }
 
@@ -114,6 +121,10 @@ TEST(NodeQueryTest, FindsWhatTheQueryCursorFinds) {
           ASSERT_EQ(byNodeQuery(nodeQuery, root, &wideStart, &end), byQueryCursor(query.get(), root, &wideStart, &end))
               << row << ":" << column;
         }
+        // Ranges over several lines, as a request for a visible part asks.
+        const TSPoint from{row, 3};
+        const TSPoint to{row + 3, 0};
+        ASSERT_EQ(byNodeQuery(nodeQuery, root, &from, &to), byQueryCursor(query.get(), root, &from, &to)) << row;
       }
     }
   }
