@@ -120,12 +120,12 @@ TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, con
 
 std::optional<TSNode> getChild(TSNode node, const char* typeName) {
   if (ts_node_is_null(node) || typeName == nullptr) return std::nullopt;
-  uint32_t count = ts_node_child_count(node);
-  for (uint32_t i = 0; i < count; ++i) {
-    TSNode child = ts_node_child(node, i);
-    if (std::strcmp(ts_node_type(child), typeName) == 0) return child;
-  }
-  return std::nullopt;
+  std::optional<TSNode> found;
+  forEachChild(node, [&](TSNode child) {
+    if (std::strcmp(ts_node_type(child), typeName) == 0) found = child;
+    return !found;
+  });
+  return found;
 }
 
 }  // namespace utils

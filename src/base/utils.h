@@ -46,6 +46,19 @@ TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, con
 // The first child of the node, named or anonymous, whose type is typeName.
 std::optional<TSNode> getChild(TSNode node, const char* typeName);
 
+// Calls visit(child) for the node's children, named and anonymous, in order
+// until it returns false. A cursor steps through them: the runtime finds a
+// child by its index from the first, so a loop over indices grows with the
+// square of a node's children, which a broken text makes thousands.
+template <typename Visit>
+void forEachChild(TSNode node, Visit&& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  for (bool more = ts_tree_cursor_goto_first_child(&cursor); more && visit(ts_tree_cursor_current_node(&cursor));
+       more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
 }  // namespace utils
 
 namespace utils {

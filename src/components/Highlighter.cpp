@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/Cancellation.h"
@@ -109,16 +110,16 @@ void splitByLine(const NodeInfo& node, const KobuDocument& document, std::vector
 // Whether the body of the inner environment names a value: the dialect gives
 // its type references, whatever the type's name.
 bool namesValue(const DialectManager& dialect, const std::string& source, TSNode environment) {
-  const uint32_t count = ts_node_named_child_count(environment);
-  for (uint32_t i = 0; i < count; ++i) {
-    const TSNode child = ts_node_named_child(environment, i);
+  std::optional<std::string> name;
+  utils::forEachChild(environment, [&](TSNode child) {
     const std::string_view type = ts_node_type(child);
-    if (type != "short_inner_environment_type" && type != "verbose_inner_environment_type") continue;
-    const uint32_t start = ts_node_start_byte(child);
-    const std::string name = source.substr(start, ts_node_end_byte(child) - start);
-    return !dialect.getPossibleReferencesByTypeName(name).empty();
-  }
-  return false;
+    if (ts_node_is_named(child) && (type == "short_inner_environment_type" || type == "verbose_inner_environment_type")) {
+      const uint32_t start = ts_node_start_byte(child);
+      name = source.substr(start, ts_node_end_byte(child) - start);
+    }
+    return !name;
+  });
+  return name && !dialect.getPossibleReferencesByTypeName(*name).empty();
 }
 
 }  // namespace
@@ -235,10 +236,16 @@ std::vector<Highlighter::Token> Highlighter::rowTokens(const KobuDocument* docum
   const bool whole = firstRow == 0 && lastRow == UINT32_MAX;
 
   std::vector<NodeInfo> candidates;
+  // By parent: a broken text may give one node thousands of bodies.
+  std::unordered_map<const void*, bool> valueNamed;
   const auto capture = [&](TSNode node, const std::string& name, TSNode parent) {
-    const std::string type = name != "body" ? name
-                             : namesValue(workspace.dialect(), document->source, parent) ? "variable"
-                                                                                           : "";
+    bool names = false;
+    if (name == "body") {
+      const auto [known, fresh] = valueNamed.try_emplace(parent.id);
+      if (fresh) known->second = namesValue(workspace.dialect(), document->source, parent);
+      names = known->second;
+    }
+    const std::string type = name != "body" ? name : names ? "variable" : "";
     if (type.empty()) return true;
     TSPoint end = ts_node_end_point(node);
     // A node at the end of a line, as a title, stops before its CR LF.

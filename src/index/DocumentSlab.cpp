@@ -149,11 +149,8 @@ class Collector {
     StructureSite& site = slab.structures.emplace_back();
     site.nodeType = ts_node_type(node);
     TSNode headerEnd = node;
-    const uint32_t count = ts_node_child_count(node);
-    for (uint32_t i = 0; i < count; ++i) {
-      const TSNode child = ts_node_child(node, i);
-      const char* childType = ts_node_type(child);
-      const std::string_view name(childType);
+    utils::forEachChild(node, [&](TSNode child) {
+      const std::string_view name(ts_node_type(child));
       if (name.ends_with("_type") && site.typeWord.empty()) {
         site.typeWord = document.getNodeText(child);
         headerEnd = child;
@@ -161,7 +158,8 @@ class Collector {
         site.title = document.getNodeText(child);
         headerEnd = child;
       }
-    }
+      return true;
+    });
     site.range = document.rangeOf(node);
     site.headerRange = Range(site.range.start, document.rangeOf(headerEnd).end);
     lastStructureNode = node;
