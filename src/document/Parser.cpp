@@ -1,6 +1,7 @@
 #include "document/Parser.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -25,16 +26,18 @@ TSParserPtr makeParser(const TSLanguage* language) {
 }
 
 // The runtime asks about every hundred operations whether to go on: a parse
-// stops once it has asked more often than its budget allows, or once the
-// request it serves is cancelled.
+// stops once it has asked more often than its budget allows, once its time
+// is up, or once the request it serves is cancelled.
 struct Budget {
   uint64_t checks = 0;
   uint64_t limit;
+  std::chrono::steady_clock::time_point deadline;
 };
 
 bool overBudget(TSParseState* state) {
   Budget& budget = *static_cast<Budget*>(state->payload);
-  return Cancellation::requested() || ++budget.checks > budget.limit;
+  return Cancellation::requested() || ++budget.checks > budget.limit ||
+         std::chrono::steady_clock::now() > budget.deadline;
 }
 
 const char* readString(void* payload, uint32_t byte, TSPoint, uint32_t* bytesRead) {
@@ -49,7 +52,8 @@ const char* readString(void* payload, uint32_t byte, TSPoint, uint32_t* bytesRea
 
 // A budget of no checks per byte is no budget.
 TSTreePtr parseWith(TSParser* parser, const std::string& text, const TSTree* edited = nullptr, uint64_t checksBase = 0,
-                    uint64_t checksPerByte = 0) {
+                    uint64_t checksPerByte = 0, std::chrono::nanoseconds timeBase = {},
+                    std::chrono::nanoseconds timePerByte = {}) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
     throw std::length_error("Text too long to parse: " + std::to_string(text.size()) + " bytes");
   }
@@ -58,15 +62,19 @@ TSTreePtr parseWith(TSParser* parser, const std::string& text, const TSTree* edi
     if (!tree) throw std::runtime_error("The parser gave no tree");
     return tree;
   }
-  Budget budget{0, checksBase + checksPerByte * text.size()};
+  const auto start = std::chrono::steady_clock::now();
+  Budget budget{0, checksBase + checksPerByte * text.size(),
+                start + timeBase + timePerByte * static_cast<int64_t>(text.size())};
   const TSInput input{const_cast<std::string*>(&text), readString, TSInputEncodingUTF8, nullptr};
   TSTreePtr tree(ts_parser_parse_with_options(parser, edited, input, TSParseOptions{&budget, overBudget}));
   if (!tree) {
     // A stopped parse would otherwise resume with the next one.
     ts_parser_reset(parser);
     Cancellation::checkpoint();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     throw Parser::OverBudget("The text is too broken to analyse: its parse was stopped after " +
-                             std::to_string(budget.checks * 100) + " steps");
+                             std::to_string(budget.checks * 100) + " steps and " + std::to_string(took.count()) +
+                             " ms");
   }
   return tree;
 }
@@ -86,20 +94,23 @@ constexpr uint32_t headingChildren = 8;
 
 }  // namespace
 
-Parser::Parser(uint64_t budgetBase, uint64_t budgetPerByte)
+Parser::Parser(uint64_t budgetBase, uint64_t budgetPerByte, std::chrono::nanoseconds timeBase,
+               std::chrono::nanoseconds timePerByte)
     : budgetBase(budgetBase),
       budgetPerByte(budgetPerByte),
+      timeBase(timeBase),
+      timePerByte(timePerByte),
       kobuParser(makeParser(tree_sitter_kobu())),
       yamlParser(makeParser(tree_sitter_yaml())),
       metaBlockNodes(std::make_unique<NodeQuery>("metaBlockQuery", "(meta_block) @metablock")),
       metaBlockSymbol(ts_language_symbol_for_name(tree_sitter_kobu(), "meta_block", 10, true)) {}
 
 TSTreePtr Parser::parseKobu(const std::string& text) {
-  return parseWith(kobuParser.get(), text, nullptr, budgetBase, budgetPerByte);
+  return parseWith(kobuParser.get(), text, nullptr, budgetBase, budgetPerByte, timeBase, timePerByte);
 }
 
 TSTreePtr Parser::reparseKobu(const std::string& text, const TSTree* edited) {
-  return parseWith(kobuParser.get(), text, edited, budgetBase, budgetPerByte);
+  return parseWith(kobuParser.get(), text, edited, budgetBase, budgetPerByte, timeBase, timePerByte);
 }
 
 TSTreePtr Parser::parseYaml(const std::string& text) { return parseWith(yamlParser.get(), text); }

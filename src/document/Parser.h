@@ -2,6 +2,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -18,7 +19,16 @@
 // callers own the results.
 class Parser {
  public:
-  explicit Parser(uint64_t budgetBase = defaultBudgetBase, uint64_t budgetPerByte = defaultBudgetPerByte);
+  // How many times slower than a plain build this one runs (under the
+  // sanitizers): time budgets stretch by as much.
+#ifdef KOBU_TIME_SCALE
+  static constexpr int timeScale = KOBU_TIME_SCALE;
+#else
+  static constexpr int timeScale = 1;
+#endif
+  explicit Parser(uint64_t budgetBase = defaultBudgetBase, uint64_t budgetPerByte = defaultBudgetPerByte,
+                  std::chrono::nanoseconds timeBase = defaultTimeBase,
+                  std::chrono::nanoseconds timePerByte = defaultTimePerByte);
 
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -36,9 +46,17 @@ class Parser {
   // byte, so only a text whose recovery runs away reaches the budget.
   static constexpr uint64_t defaultBudgetBase = 20'000;
   static constexpr uint64_t defaultBudgetPerByte = 1;
+  // The time a Kobu parse may take, a base plus so much per byte. Some
+  // broken texts cost the runtime's recovery work that grows with all it has
+  // skipped at each of few steps, which no count of steps sees: a few lines
+  // out of place, repeated, took 85 s to parse at 400 KB. A text that parses
+  // as fast as the slowest constructs parse, here 4 MB/s, takes a fortieth
+  // of this budget.
+  static constexpr std::chrono::nanoseconds defaultTimeBase = std::chrono::seconds(2) * timeScale;
+  static constexpr std::chrono::nanoseconds defaultTimePerByte = std::chrono::microseconds(10) * timeScale;
 
   // Throws std::length_error for a text longer than tree-sitter can address,
-  // and OverBudget for a Kobu text beyond its budget.
+  // and OverBudget for a Kobu text beyond either budget.
   TSTreePtr parseKobu(const std::string& text);
   TSTreePtr parseYaml(const std::string& text);
   // Parses the text again, reusing what the edits that ts_tree_edit was told
@@ -69,6 +87,8 @@ class Parser {
 
   uint64_t budgetBase;
   uint64_t budgetPerByte;
+  std::chrono::nanoseconds timeBase;
+  std::chrono::nanoseconds timePerByte;
   TSParserPtr kobuParser;
   TSParserPtr yamlParser;
   // The meta blocks, found by a linear walk.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -171,6 +173,28 @@ TEST(KobuDocumentTest, ATextBeyondTheParseBudgetKeepsTheLastGoodState) {
   EXPECT_FALSE(document.parseStopped());
   EXPECT_EQ(document.source, ".Section C\n\nOther.\n");
   EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(document.tree.get())));
+}
+
+// Some broken texts make the runtime's recovery grow with all the text it
+// has skipped: includes among parts took seconds at 100 KB and minutes at
+// 400 KB. The parse's time stops them. The budget here is ten times what a
+// text of sections of the same size takes on this build and machine: the
+// runaway text takes far more, and the sections parse.
+TEST(KobuDocumentTest, AParseThatRunsAwayIsStoppedByItsTime) {
+  std::string sections;
+  std::string includesAmongParts;
+  for (int i = 0; i < 5'000; ++i) {
+    sections += ".Section S" + std::to_string(i) + "\n  label: s" + std::to_string(i) + "\n\nText.\n\n\n";
+  }
+  for (int i = 0; i < 8'000; ++i) includesAmongParts += ".include a.kob\n.Section B\n";
+  Parser timing;
+  const auto start = std::chrono::steady_clock::now();
+  timing.parseKobu(sections);
+  const auto perByte = (std::chrono::steady_clock::now() - start) * 10 / static_cast<int64_t>(sections.size());
+
+  Parser parser(Parser::defaultBudgetBase, Parser::defaultBudgetPerByte, std::chrono::nanoseconds(0), perByte);
+  EXPECT_THROW(parser.parseKobu(includesAmongParts), Parser::OverBudget);
+  EXPECT_NO_THROW(parser.parseKobu(sections));
 }
 
 }  // namespace
