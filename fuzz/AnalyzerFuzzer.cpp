@@ -4,7 +4,7 @@
 //   KOBU_BUILD_DIR=build-fuzz scripts/build -DKOBU_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 //   build-fuzz/AnalyzerFuzzer -max_total_time=60 -dict=fuzz/kobu.dict fuzz/corpus
 //
-// Inputs may grow to megabytes (-max_len=2000000): besides libFuzzer's own
+// Inputs may grow to a megabyte (-max_len=1000000): besides libFuzzer's own
 // mutations, one in four repeats a piece of the input many times over, as a
 // writer's document repeats its constructs, so that costs and error recovery
 // that grow with the input are reached.
