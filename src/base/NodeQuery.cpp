@@ -85,7 +85,8 @@ std::optional<TSNode> NodeQuery::first(TSNode root, TSPoint start, TSPoint end) 
 }
 
 bool NodeQuery::intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range) {
-  return before(range.first, ts_node_end_point(node)) && before(ts_node_start_point(node), range.second);
+  return utils::pointBefore(range.first, ts_node_end_point(node)) &&
+         utils::pointBefore(ts_node_start_point(node), range.second);
 }
 
 bool NodeQuery::gotoFirstChildReaching(TSTreeCursor& cursor, TSPoint point) {

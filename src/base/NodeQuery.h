@@ -10,6 +10,7 @@
 
 #include "base/Cancellation.h"
 #include "base/RequestCancelled.h"
+#include "base/utils.h"
 
 // A query of single-node patterns, "(type) @capture" each, run by walking the
 // tree with a tree cursor. Every Kobu query of the engine has that form. The
@@ -51,7 +52,6 @@ class NodeQuery {
   void walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visit& visit) const;
 
   static bool intersects(TSNode node, const std::pair<TSPoint, TSPoint>& range);
-  static bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
   // Moves to the first child that ends after the point, as goto_first_child
   // does when there is none: the runtime skips whole runs of children that
   // end before it by their lengths, where stepping through them one by one
@@ -93,7 +93,7 @@ void NodeQuery::walk(TSNode root, const std::pair<TSPoint, TSPoint>* range, Visi
     }
     // Siblings come in document order: once one starts past the range, so do
     // the rest, and a long document has thousands of them.
-    bool pastRange = range != nullptr && !inside && !before(ts_node_start_point(node), range->second);
+    bool pastRange = range != nullptr && !inside && !utils::pointBefore(ts_node_start_point(node), range->second);
     bool more = false;
     while (pastRange || !(more = ts_tree_cursor_goto_next_sibling(&cursor))) {
       pastRange = false;

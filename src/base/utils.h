@@ -43,6 +43,9 @@ bool endsWith(const std::string& text, const std::string& suffix);
 // the kind of error and its offset when the text does not compile.
 TSQueryPtr compileQuery(const TSLanguage* language, const std::string& name, const std::string& text);
 
+// Whether the point comes before the other in the text.
+inline bool pointBefore(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+
 // The first child of the node, named or anonymous, whose type is typeName.
 std::optional<TSNode> getChild(TSNode node, const char* typeName);
 

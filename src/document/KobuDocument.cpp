@@ -15,8 +15,6 @@
 
 namespace {
 
-bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
-
 // The children of a node that the bytes from start to end reach, ends
 // included, with any on the rows up to lastRow; and the first child after
 // them, which starts on a later row.
@@ -181,7 +179,7 @@ KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
     const Children children = childrenReached(parent, change.start, change.end, lastRow);
     reach.nodes = children.nodes;
     if (children.after) reach.until = ts_node_start_point(*children.after);
-    if (!reach.nodes.empty() && before(ts_node_start_point(reach.nodes.front()), reach.from)) {
+    if (!reach.nodes.empty() && utils::pointBefore(ts_node_start_point(reach.nodes.front()), reach.from)) {
       reach.from = ts_node_start_point(reach.nodes.front());
     }
     return reach;
@@ -201,7 +199,7 @@ KobuDocument::Reach KobuDocument::reachOf(const TextChange& change) const {
     // A part's own children are its heading, meta block and body: only the
     // body's pieces, or blocks, stand for the part.
     const bool pieces = std::string_view(ts_node_type(holder)) != "document_part";
-    if (pieces && inner.until && before(ts_node_start_point(holder), inner.from)) finest = inner;
+    if (pieces && inner.until && utils::pointBefore(ts_node_start_point(holder), inner.from)) finest = inner;
     reach = std::move(inner);
   }
   return finest;

@@ -13,7 +13,8 @@ extern "C" const TSLanguage* tree_sitter_yaml();
 
 namespace {
 
-bool before(TSPoint a, TSPoint b) { return a.row < b.row || (a.row == b.row && a.column < b.column); }
+// Records are found by where they start, in rows and bytes or in the protocol's positions.
+bool before(TSPoint a, TSPoint b) { return utils::pointBefore(a, b); }
 
 // Whether a node from start to end overlaps the one byte at the point.
 bool holds(TSPoint start, TSPoint end, TSPoint point) { return !before(point, start) && before(point, end); }
